@@ -1,0 +1,44 @@
+#include "app/ApplicationMain.hpp"
+
+#include <filesystem>
+
+#include "app/DefaultAssetLibrary.hpp"
+#include "app/DocumentClass.hpp"
+#include "game/Main.hpp"
+#include "platform/Assets.hpp"
+#include "platform/Error.hpp"
+#include "platform/Lib.hpp"
+#include "platform/Sprite.hpp"
+#include "platform/Stage.hpp"
+#include "platform/System.hpp"
+#include "platform/WindowFlags.hpp"
+
+using namespace platform;
+
+void ApplicationMain::main() {
+    Lib::setPackage("Qzrt", "Tessalines", "com.brovek.tessaline", "1.0.0");
+    Int flags = WindowFlags::FULLSCREEN | WindowFlags::HARDWARE | WindowFlags::VSYNC | WindowFlags::ALLOW_SHADERS |
+                WindowFlags::STENCIL_BUFFER;
+    Lib::create([] { start(); }, 1280, 720, 30.0, 0xCCCCCC, flags, "Tessalines #Corvanta", nullptr, nullptr);
+}
+
+void ApplicationMain::start() {
+    Stage* stage = Lib::current()->get_stage();
+    stage->align = StageAlign::TOP_LEFT;
+    stage->scaleMode = StageScaleMode::NO_SCALE;
+    try {
+        // Relative asset paths ("manifest", "graphics/…") resolve next to the executable.
+        System::setCwd(std::filesystem::path(System::executablePath()).parent_path().string());
+    } catch (const Error&) {
+        // Start from the inherited directory.
+    }
+    Assets::initialize<DefaultAssetLibrary>();
+    for (const auto& [name, function] : Main::staticFunctions()) {
+        if (name == "main") {
+            function();
+            return;
+        }
+    }
+    auto document = com::quorvel::Engine::create<DocumentClass>();
+    (void)document;
+}

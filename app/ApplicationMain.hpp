@@ -1,0 +1,25 @@
+#pragma once
+// The program's entry class: hands the package metadata to the platform, opens the window and,
+// once it is ready, sets up the stage, the working directory and the asset library, then hands
+// control to the game's Main::main.
+#include <memory>
+
+#include "platform/Int.hpp"
+
+namespace platform {
+class DisplayObject;
+}
+
+class ApplicationMain {
+public:
+    ApplicationMain() = delete;
+
+    // Sets the package, creates the window and (interactively) runs until it closes.
+    static void main();
+    // The window-ready callback.
+    static void start();
+
+    // Kept for reflection-based tools; nothing in the program reads them.
+    static inline std::shared_ptr<platform::DisplayObject> barA, barB, container;
+    static inline platform::Int forceWidth = 0, forceHeight = 0;
+};

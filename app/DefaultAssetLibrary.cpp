@@ -1,0 +1,3 @@
+#include "app/DefaultAssetLibrary.hpp"
+
+DefaultAssetLibrary::DefaultAssetLibrary() = default;

@@ -1,0 +1,227 @@
+#include "engine/QVL.hpp"
+
+#include <algorithm>
+#include <random>
+
+#include "engine/Engine.hpp"
+#include "engine/Entity.hpp"
+#include "engine/Scene.hpp"
+#include "engine/Screen.hpp"
+#include "engine/Tweener.hpp"
+#include "engine/debug/Console.hpp"
+#include "platform/Lib.hpp"
+
+namespace com::quorvel {
+
+std::shared_ptr<Tweener> QVL::tweener = std::make_shared<Tweener>();
+
+RenderMode QVL::set_renderMode(RenderMode value) {
+    _renderMode = value;
+    if (screen)
+        screen->init();
+    else
+        screen = std::make_shared<Screen>();
+    return value;
+}
+
+std::shared_ptr<Scene> QVL::get_scene() { return engine ? engine->get_scene() : nullptr; }
+
+std::shared_ptr<Scene> QVL::set_scene(std::shared_ptr<Scene> value) {
+    if (!engine) throw platform::Error("QVL.scene needs a running engine");
+    return engine->set_scene(std::move(value));
+}
+
+bool QVL::get_fullscreen() {
+    return stage && stage->get_displayState() == platform::StageDisplayState::FULL_SCREEN;
+}
+
+bool QVL::set_fullscreen(bool value) {
+    if (stage)
+        stage->set_displayState(value ? platform::StageDisplayState::FULL_SCREEN : platform::StageDisplayState::NORMAL);
+    return value;
+}
+
+Float QVL::set_volume(Float value) {
+    if (value < 0) value = 0;
+    if (value != _volume) _volume = value;
+    return _volume;
+}
+
+Float QVL::set_pan(Float value) {
+    value = std::clamp(value, -1.0, 1.0);
+    if (value != _pan) _pan = value;
+    return _pan;
+}
+
+void QVL::resize(Int w, Int h) {
+    width = platform::toInt(w / screen->fullScaleX);
+    height = platform::toInt(h / screen->fullScaleY);
+    halfWidth = width * 0.5;
+    halfHeight = height * 0.5;
+    bounds.width = width;
+    bounds.height = height;
+    screen->resize();
+}
+
+void QVL::resizeStage(Int w, Int h) {
+    if (stage) stage->resize(w, h);
+    resize(w, h);
+}
+
+void QVL::setCamera(Float x, Float y) {
+    camera->x = x;
+    camera->y = y;
+}
+
+void QVL::resetCamera() { camera->x = camera->y = 0; }
+
+Int QVL::set_randomSeed(Int value) {
+    _seed = std::clamp<Int>(value, 1, 2147483646);
+    _randomSeed = _seed;
+    return _randomSeed;
+}
+
+void QVL::randomizeSeed() {
+    // The runtime's uniform source: seeded from the process clock and id at start.
+    static std::mt19937_64 source{std::random_device{}() ^ static_cast<std::uint64_t>(std::random_device{}()) << 32};
+    Float r = std::uniform_real_distribution<Float>(0.0, 1.0)(source);
+    set_randomSeed(platform::toInt(r * 2147483647.0));
+}
+
+Float QVL::get_random() {
+    _seed = platform::toInt(std::fmod(static_cast<Float>(_seed) * 16807.0, 2147483647.0));
+    return _seed / 2147483647.0;
+}
+
+Int QVL::rand(Int amount) { return platform::toInt(get_random() * amount); }
+
+Float QVL::clamp(Float value, Float min, Float max) {
+    if (max > min) {
+        if (value < min) return min;
+        if (value > max) return max;
+        return value;
+    }
+    if (value < max) return max;
+    if (value > min) return min;
+    return value;
+}
+
+Float QVL::scale(Float value, Float min, Float max, Float min2, Float max2) {
+    return min2 + ((value - min) / (max - min)) * (max2 - min2);
+}
+
+Float QVL::scaleClamp(Float value, Float min, Float max, Float min2, Float max2) {
+    Float r = scale(value, min, max, min2, max2);
+    if (max2 > min2) {
+        r = r < max2 ? r : max2;
+        return r > min2 ? r : min2;
+    }
+    r = r < min2 ? r : min2;
+    return r > max2 ? r : max2;
+}
+
+Float QVL::approach(Float value, Float target, Float amount) {
+    if (value < target - amount) return value + amount;
+    if (value > target + amount) return value - amount;
+    return target;
+}
+
+Float QVL::round(Float num, Int precision) {
+    Float e = std::pow(10.0, precision);
+    return platform::toInt(std::floor(num * e + 0.5)) / e;
+}
+
+Float QVL::angle(Float x1, Float y1, Float x2, Float y2) {
+    Float a = std::atan2(y2 - y1, x2 - x1) * get_DEG();
+    return a < 0 ? a + 360 : a;
+}
+
+Float QVL::angleDifference(Float angle1, Float angle2) {
+    // Reduced first, so that huge or infinite angles cannot keep the loops below running.
+    Float d = std::fmod(angle2 - angle1, 360.0);
+    while (d < -180) d += 360;
+    while (d > 180) d -= 360;
+    return d;
+}
+
+Float QVL::distance(Float x1, Float y1, Float x2, Float y2) {
+    return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+}
+
+Float QVL::distanceSquared(Float x1, Float y1, Float x2, Float y2) {
+    return (x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1);
+}
+
+Float QVL::distanceRects(Float x1, Float y1, Float w1, Float h1, Float x2, Float y2, Float w2, Float h2) {
+    bool overlapX = x1 + w1 > x2 && x2 + w2 > x1;
+    bool overlapY = y1 + h1 > y2 && y2 + h2 > y1;
+    if (overlapX && overlapY) return 0;
+    if (overlapX) return y1 > y2 ? y1 - (y2 + h2) : y2 - (y1 + h1);
+    if (overlapY) return x1 > x2 ? x1 - (x2 + w2) : x2 - (x1 + w1);
+    Float dx = x2 < x1 ? x2 + w2 - x1 : x2 - (x1 + w1);
+    Float dy = y2 < y1 ? y2 + h2 - y1 : y2 - (y1 + h1);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+Float QVL::distanceRectPoint(Float px, Float py, Float rx, Float ry, Float rw, Float rh) {
+    bool insideX = px >= rx && px <= rx + rw;
+    bool insideY = py >= ry && py <= ry + rh;
+    if (insideX && insideY) return 0;
+    if (insideX) return py > ry ? py - (ry + rh) : ry - py;
+    if (insideY) return px > rx ? px - (rx + rw) : rx - px;
+    Float dx = px > rx ? px - (rx + rw) : rx - px;
+    Float dy = py > ry ? py - (ry + rh) : ry - py;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+Float QVL::timeFlag() {
+    Float t = platform::Lib::getTimer() / 1000.0;
+    Float d = t - _time;
+    _time = t;
+    return d;
+}
+
+std::shared_ptr<platform::BitmapData> QVL::createBitmap(Int w, Int h, bool transparent, Int color) {
+    return std::make_shared<platform::BitmapData>(w, h, transparent, static_cast<std::uint32_t>(color));
+}
+
+const std::shared_ptr<debug::Console>& QVL::get_console() {
+    if (!_console) _console = std::make_shared<debug::Console>();
+    return _console;
+}
+
+void QVL::logTexts(const std::vector<std::string>& texts) { _console->log(texts); }
+void QVL::watchNames(const std::vector<std::string>& names) { _console->watch(names); }
+
+void QVL::resetStatics() {
+    width = height = windowWidth = windowHeight = 0;
+    fixed = false;
+    frameRate = assignedFrameRate = elapsed = 0;
+    rate = 1;
+    screen.reset();
+    buffer.reset();
+    bounds = {};
+    defaultFont = "font/pixel.ttf";
+    camera = std::make_shared<platform::Point>();
+    tweener = std::make_shared<Tweener>();
+    focused = false;
+    halfWidth = halfHeight = 0;
+    orientations.clear();
+    stage.reset();
+    engine.reset();
+    point = point2 = {};
+    rect = {};
+    matrix = {};
+    sprite = std::make_shared<platform::Sprite>();
+    entity.reset();
+    _updateTime = _renderTime = _gameTime = _systemTime = 0;
+    _time = 0;
+    _seed = 0;
+    _volume = 1;
+    _pan = 0;
+    _renderMode = RenderMode::HARDWARE;
+    _randomSeed = 0;
+    _console.reset();
+}
+
+}  // namespace com::quorvel

@@ -1,0 +1,79 @@
+#include "platform/BitmapData.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/TextureCache.hpp"
+
+namespace platform {
+
+std::uint32_t premultiply(std::uint32_t argb) {
+    std::uint32_t a = argb >> 24;
+    if (a == 255) return argb;
+    if (a == 0) return 0;
+    auto mul = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+    return (a << 24) | (mul((argb >> 16) & 0xFF) << 16) | (mul((argb >> 8) & 0xFF) << 8) | mul(argb & 0xFF);
+}
+
+std::uint32_t unpremultiply(std::uint32_t argb) {
+    std::uint32_t a = argb >> 24;
+    if (a == 255) return argb;
+    if (a == 0) return 0;
+    auto div = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+    return (a << 24) | (div((argb >> 16) & 0xFF) << 16) | (div((argb >> 8) & 0xFF) << 8) | div(argb & 0xFF);
+}
+
+BitmapData::BitmapData(Int width, Int height, bool transparent, std::uint32_t fillColor)
+    : _width(std::max(0, width)), _height(std::max(0, height)), _transparent(transparent) {
+    if (!transparent) fillColor |= 0xFF000000u;
+    _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), premultiply(fillColor));
+}
+
+BitmapData::~BitmapData() = default;
+
+std::uint32_t BitmapData::getPixel32(Int x, Int y) const {
+    if (_disposed || x < 0 || y < 0 || x >= _width || y >= _height) return 0;
+    return unpremultiply(_pixels[static_cast<size_t>(y) * _width + x]);
+}
+
+void BitmapData::setPixel32(Int x, Int y, std::uint32_t argb) {
+    if (_disposed || x < 0 || y < 0 || x >= _width || y >= _height) return;
+    if (!_transparent) argb |= 0xFF000000u;
+    _pixels[static_cast<size_t>(y) * _width + x] = premultiply(argb);
+    ++_version;
+}
+
+void BitmapData::setPixel(Int x, Int y, Int rgb) {
+    if (_disposed || x < 0 || y < 0 || x >= _width || y >= _height) return;
+    std::uint32_t alpha = getPixel32(x, y) & 0xFF000000u;
+    setPixel32(x, y, alpha | (static_cast<std::uint32_t>(rgb) & 0xFFFFFF));
+}
+
+void BitmapData::fillRect(const Rectangle& rect, std::uint32_t argb) {
+    if (_disposed) return;
+    if (!_transparent) argb |= 0xFF000000u;
+    std::uint32_t value = premultiply(argb);
+    auto clampTo = [](Float v, Int hi) { return static_cast<Int>(std::clamp(std::round(v), 0.0, static_cast<Float>(hi))); };
+    Int x0 = clampTo(rect.x, _width), x1 = clampTo(rect.x + rect.width, _width);
+    Int y0 = clampTo(rect.y, _height), y1 = clampTo(rect.y + rect.height, _height);
+    for (Int y = y0; y < y1; ++y)
+        std::fill_n(_pixels.begin() + static_cast<std::ptrdiff_t>(y) * _width + x0, x1 - x0, value);
+    ++_version;
+}
+
+std::shared_ptr<BitmapData> BitmapData::clone() const {
+    auto copy = std::make_shared<BitmapData>(_width, _height, _transparent, 0);
+    copy->_pixels = _pixels;
+    copy->_disposed = _disposed;
+    return copy;
+}
+
+void BitmapData::dispose() {
+    _disposed = true;
+    _pixels.clear();
+    _pixels.shrink_to_fit();
+    _texture.reset();
+    ++_version;
+}
+
+}  // namespace platform

@@ -1,0 +1,224 @@
+#include "platform/Graphics.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <cmath>
+#include <numbers>
+
+namespace platform {
+
+void Graphics::push(Command c) {
+    _commands.push_back(c);
+    _dirty = true;
+}
+
+void Graphics::clear() {
+    _commands.clear();
+    _raster.reset();
+    _dirty = true;
+}
+
+void Graphics::lineStyle(Float thickness, Int color, Float alpha) {
+    push({Op::LineStyle, {thickness, alpha}, color});
+}
+void Graphics::beginFill(Int color, Float alpha) { push({Op::BeginFill, {alpha}, color}); }
+void Graphics::endFill() { push({Op::EndFill}); }
+void Graphics::moveTo(Float x, Float y) { push({Op::MoveTo, {x, y}}); }
+void Graphics::lineTo(Float x, Float y) { push({Op::LineTo, {x, y}}); }
+void Graphics::curveTo(Float cx, Float cy, Float ax, Float ay) { push({Op::CurveTo, {cx, cy, ax, ay}}); }
+void Graphics::drawRect(Float x, Float y, Float w, Float h) { push({Op::Rect, {x, y, w, h}}); }
+void Graphics::drawRoundRect(Float x, Float y, Float w, Float h, Float ew, Float eh) {
+    push({Op::RoundRect, {x, y, w, h, ew, std::isnan(eh) ? ew : eh}});
+}
+void Graphics::drawCircle(Float x, Float y, Float r) { push({Op::Ellipse, {x - r, y - r, 2 * r, 2 * r}}); }
+void Graphics::drawEllipse(Float x, Float y, Float w, Float h) { push({Op::Ellipse, {x, y, w, h}}); }
+
+Rectangle Graphics::bounds() const {
+    bool any = false;
+    Float l = 0, t = 0, r = 0, b = 0, pad = 0, lineWidth = std::numeric_limits<Float>::quiet_NaN();
+    auto take = [&](Float x, Float y) {
+        if (!any) { l = r = x; t = b = y; any = true; }
+        l = std::min(l, x); r = std::max(r, x); t = std::min(t, y); b = std::max(b, y);
+        if (!std::isnan(lineWidth)) pad = std::max(pad, std::max(lineWidth, 1.0) / 2 + 1);
+    };
+    for (const auto& c : _commands) {
+        switch (c.op) {
+            case Op::LineStyle: lineWidth = c.v[0]; break;
+            case Op::MoveTo: case Op::LineTo: take(c.v[0], c.v[1]); break;
+            case Op::CurveTo: take(c.v[0], c.v[1]); take(c.v[2], c.v[3]); break;
+            case Op::Rect: case Op::RoundRect: case Op::Ellipse:
+                take(c.v[0], c.v[1]); take(c.v[0] + c.v[2], c.v[1] + c.v[3]); break;
+            default: break;
+        }
+    }
+    if (!any) return {};
+    return {l - pad, t - pad, r - l + 2 * pad, b - t + 2 * pad};
+}
+
+namespace {
+
+void setColor(cairo_t* cr, Int color, Float alpha) {
+    cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
+                          std::clamp(alpha, 0.0, 1.0));
+}
+
+void ellipsePath(cairo_t* cr, Float x, Float y, Float w, Float h) {
+    if (w <= 0 || h <= 0) return;
+    cairo_save(cr);
+    cairo_translate(cr, x + w / 2, y + h / 2);
+    cairo_scale(cr, w / 2, h / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+    cairo_close_path(cr);
+    cairo_restore(cr);
+}
+
+void roundRectPath(cairo_t* cr, Float x, Float y, Float w, Float h, Float ew, Float eh) {
+    Float rx = std::min(ew / 2, w / 2), ry = std::min(eh / 2, h / 2);
+    if (rx <= 0 || ry <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    auto corner = [&](Float cx, Float cy, Float a0) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        cairo_arc(cr, 0, 0, 1, a0, a0 + std::numbers::pi / 2);
+        cairo_restore(cr);
+    };
+    corner(x + w - rx, y + ry, -std::numbers::pi / 2);
+    corner(x + w - rx, y + h - ry, 0);
+    corner(x + rx, y + h - ry, std::numbers::pi / 2);
+    corner(x + rx, y + ry, std::numbers::pi);
+    cairo_close_path(cr);
+}
+
+}  // namespace
+
+const BitmapData* Graphics::raster(Float& originX, Float& originY) const {
+    if (_dirty) {
+        _dirty = false;
+        _raster.reset();
+        Rectangle box = bounds();
+        if (!box.isEmpty()) {
+            _rasterX = std::floor(box.x);
+            _rasterY = std::floor(box.y);
+            Int w = static_cast<Int>(std::ceil(box.right()) - _rasterX);
+            Int h = static_cast<Int>(std::ceil(box.bottom()) - _rasterY);
+            // A drawing larger than any screen is cut rather than allocated whole.
+            w = std::min(w, 8192);
+            h = std::min(h, 8192);
+            _raster = std::make_shared<BitmapData>(w, h, true, 0);
+            cairo_surface_t* surface = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(_raster->pixels()), CAIRO_FORMAT_ARGB32, w, h, w * 4);
+            cairo_t* cr = cairo_create(surface);
+            cairo_translate(cr, -_rasterX, -_rasterY);
+
+            bool filling = false;
+            Int fillColor = 0;
+            Float fillAlpha = 1, lineWidth = std::numeric_limits<Float>::quiet_NaN(), lineAlpha = 1;
+            Int lineColor = 0;
+            Float penX = 0, penY = 0;
+            // Fill geometry and stroke geometry are built separately: the fill closes its shapes,
+            // while lines are stroked in the style active at the time.
+            std::vector<Command> pendingFill;
+            auto flushFill = [&]() {
+                if (filling && !pendingFill.empty()) {
+                    cairo_new_path(cr);
+                    for (const auto& c : pendingFill) {
+                        switch (c.op) {
+                            case Op::MoveTo: cairo_move_to(cr, c.v[0], c.v[1]); break;
+                            case Op::LineTo: cairo_line_to(cr, c.v[0], c.v[1]); break;
+                            case Op::CurveTo: {
+                                double x0, y0;
+                                if (!cairo_has_current_point(cr)) cairo_move_to(cr, 0, 0);
+                                cairo_get_current_point(cr, &x0, &y0);
+                                cairo_curve_to(cr, x0 + 2.0 / 3 * (c.v[0] - x0), y0 + 2.0 / 3 * (c.v[1] - y0),
+                                               c.v[2] + 2.0 / 3 * (c.v[0] - c.v[2]), c.v[3] + 2.0 / 3 * (c.v[1] - c.v[3]),
+                                               c.v[2], c.v[3]);
+                                break;
+                            }
+                            case Op::Rect: cairo_new_sub_path(cr); cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
+                            case Op::RoundRect: roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]); break;
+                            case Op::Ellipse: ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
+                            default: break;
+                        }
+                    }
+                    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                    setColor(cr, fillColor, fillAlpha);
+                    cairo_fill(cr);
+                }
+                pendingFill.clear();
+            };
+            std::vector<std::pair<Command, std::array<Float, 5>>> strokes;  // shape + style, drawn after fill
+            auto flushStrokes = [&]() {
+                for (const auto& [c, style] : strokes) {
+                    cairo_new_path(cr);
+                    switch (c.op) {
+                        case Op::LineTo:
+                            cairo_move_to(cr, style[3], style[4]);
+                            cairo_line_to(cr, c.v[0], c.v[1]);
+                            break;
+                        case Op::CurveTo:
+                            cairo_move_to(cr, style[3], style[4]);
+                            cairo_curve_to(cr, style[3] + 2.0 / 3 * (c.v[0] - style[3]), style[4] + 2.0 / 3 * (c.v[1] - style[4]),
+                                           c.v[2] + 2.0 / 3 * (c.v[0] - c.v[2]), c.v[3] + 2.0 / 3 * (c.v[1] - c.v[3]), c.v[2], c.v[3]);
+                            break;
+                        case Op::Rect: cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
+                        case Op::RoundRect: roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]); break;
+                        case Op::Ellipse: ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
+                        default: break;
+                    }
+                    cairo_set_line_width(cr, std::max(style[0], 1.0));
+                    setColor(cr, static_cast<Int>(style[1]), style[2]);
+                    cairo_stroke(cr);
+                }
+                strokes.clear();
+            };
+            for (const auto& c : _commands) {
+                switch (c.op) {
+                    case Op::LineStyle:
+                        lineWidth = c.v[0];
+                        lineColor = c.color;
+                        lineAlpha = c.v[1];
+                        break;
+                    case Op::BeginFill:
+                        flushFill();
+                        flushStrokes();
+                        filling = true;
+                        fillColor = c.color;
+                        fillAlpha = c.v[0];
+                        break;
+                    case Op::EndFill:
+                        flushFill();
+                        flushStrokes();
+                        filling = false;
+                        break;
+                    default: {
+                        if (filling) pendingFill.push_back(c);
+                        if (!std::isnan(lineWidth) && c.op != Op::MoveTo)
+                            strokes.push_back({c, {lineWidth, static_cast<Float>(lineColor), lineAlpha, penX, penY}});
+                        if (c.op == Op::MoveTo || c.op == Op::LineTo) { penX = c.v[0]; penY = c.v[1]; }
+                        if (c.op == Op::CurveTo) { penX = c.v[2]; penY = c.v[3]; }
+                        break;
+                    }
+                }
+            }
+            flushFill();
+            flushStrokes();
+            cairo_destroy(cr);
+            cairo_surface_flush(surface);
+            cairo_surface_destroy(surface);
+            _raster->markChanged();
+        }
+    }
+    originX = _rasterX;
+    originY = _rasterY;
+    return _raster.get();
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+// Process-level facilities of the runtime: the command line, the executable's path and the
+// working directory.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class System {
+public:
+    // Records the command line (without the program name); the entry point calls it first.
+    static void setArgs(int argc, const char* const* argv);
+    static const std::vector<std::string>& args();
+    // Absolute path of the running executable; throws Error when it cannot be found.
+    static std::string executablePath();
+    // Throws Error when the directory cannot be made current.
+    static void setCwd(const std::string& directory);
+    static std::string getCwd();
+};
+
+}  // namespace platform
