@@ -9,6 +9,7 @@
 #include "engine/Screen.hpp"
 #include "engine/Tweener.hpp"
 #include "engine/debug/Console.hpp"
+#include "platform/Assets.hpp"
 #include "platform/Lib.hpp"
 
 namespace com::quorvel {
@@ -181,6 +182,13 @@ Float QVL::timeFlag() {
     return d;
 }
 
+std::shared_ptr<platform::BitmapData> QVL::getBitmap(const std::string& name) {
+    if (auto it = _bitmap.find(name); it != _bitmap.end()) return it->second;
+    auto data = platform::Assets::getBitmapData(name, false);
+    if (data) _bitmap[name] = data;
+    return data;
+}
+
 std::shared_ptr<platform::BitmapData> QVL::createBitmap(Int w, Int h, bool transparent, Int color) {
     return std::make_shared<platform::BitmapData>(w, h, transparent, static_cast<std::uint32_t>(color));
 }
@@ -222,6 +230,7 @@ void QVL::resetStatics() {
     _renderMode = RenderMode::HARDWARE;
     _randomSeed = 0;
     _console.reset();
+    _bitmap.clear();
 }
 
 }  // namespace com::quorvel

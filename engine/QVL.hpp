@@ -266,6 +266,9 @@ public:
     static Float set_time(Float value) { return _time = value; }
 
     // --- bitmaps and the console --------------------------------------------------------------
+    // The cached bitmap of an asset name, loaded through the asset registry on first use; null
+    // (and nothing cached) when no asset has that name.
+    static std::shared_ptr<platform::BitmapData> getBitmap(const std::string& name);
     // A new bitmap of that size filled with color; opaque unless transparent. Not cached.
     static std::shared_ptr<platform::BitmapData> createBitmap(Int width, Int height, bool transparent = false,
                                                               Int color = 0);
@@ -303,6 +306,8 @@ private:
     static inline RenderMode _renderMode = RenderMode::HARDWARE;
     static inline Int _randomSeed = 0;
     static inline std::shared_ptr<debug::Console> _console;
+    // The bitmap cache by asset name; it owns its bitmaps.
+    static inline std::unordered_map<std::string, std::shared_ptr<platform::BitmapData>> _bitmap;
 };
 
 }  // namespace com::quorvel

@@ -20,6 +20,9 @@ public:
     }
     static void registerLibrary(const std::string& name, std::shared_ptr<AssetLibrary> library);
     static std::shared_ptr<AssetLibrary> getLibrary(const std::string& name);
+    // The bitmap of an IMAGE asset ("library:id" or an id of "default"); null when there is none.
+    // With useCache the registry keeps and reuses what it returned.
+    static std::shared_ptr<BitmapData> getBitmapData(const std::string& id, bool useCache = true);
     static void resetStatics();
 
 private:

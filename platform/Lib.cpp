@@ -9,6 +9,7 @@ namespace platform {
 namespace {
 PackageInfo g_package;
 bool g_headless = false;
+std::function<Int()> g_clock;
 std::unique_ptr<Application> g_application;
 }  // namespace
 
@@ -23,6 +24,7 @@ void Lib::create(const std::function<void()>& onReady, Int width, Int height, Fl
                  const std::string& title, const void*, const void*) {
     WindowConfig config{width, height, frameRate, color, flags, title, g_headless};
     g_application = std::make_unique<Application>(config);
+    if (g_clock) g_application->setClock(g_clock);
     if (onReady) onReady();
     if (g_headless) return;
     g_application->run();
@@ -32,6 +34,11 @@ void Lib::create(const std::function<void()>& onReady, Int width, Int height, Fl
 std::shared_ptr<Sprite> Lib::current() { return g_application ? g_application->root() : nullptr; }
 
 Int Lib::getTimer() { return g_application ? g_application->now() : 0; }
+
+void Lib::setClock(std::function<Int()> clock) {
+    g_clock = std::move(clock);
+    if (g_application) g_application->setClock(g_clock);
+}
 
 void Lib::setHeadless(bool headless) { g_headless = headless; }
 bool Lib::headless() { return g_headless; }

@@ -37,6 +37,9 @@ public:
     // Milliseconds of the application's clock (0 before create).
     static Int getTimer();
 
+    // Replaces the millisecond clock of the running and of later applications (tests drive time
+    // with it); an empty function restores the real clock.
+    static void setClock(std::function<Int()> clock);
     static void setHeadless(bool headless);
     static bool headless();
     // The running application, or null.
