@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/ApplicationMain.hpp"
+#include "app/DefaultAssetLibrary.hpp"
+#include "engine/QVL.hpp"
+#include "engine/Scene.hpp"
+#include "platform/Assets.hpp"
+#include "platform/Lib.hpp"
+#include "platform/Sprite.hpp"
+#include "platform/System.hpp"
+#include "tests/harness/Harness.hpp"
+
+using namespace com::quorvel;
+
+TEST(ApplicationMain, StartsTheGameOnAConfiguredStage) {
+    harness::Harness h({.open = false});
+    auto elsewhere = std::filesystem::temp_directory_path();
+    platform::System::setCwd(elsewhere.string());
+    ApplicationMain::main();
+
+    const auto& package = platform::Lib::package();
+    EXPECT_EQ(package.company, "Qzrt");
+    EXPECT_EQ(package.file, "Tessalines");
+    EXPECT_EQ(package.packageId, "com.brovek.tessaline");
+    EXPECT_EQ(package.version, "1.0.0");
+
+    auto& stage = h.stage();
+    EXPECT_EQ(stage.get_stageWidth(), 1280);
+    EXPECT_EQ(stage.get_stageHeight(), 720);
+    EXPECT_EQ(stage.color, 0xCCCCCC);
+    EXPECT_EQ(stage.get_frameRate(), 60) << "the engine sets its own rate over the window's 30";
+    EXPECT_EQ(stage.align, platform::StageAlign::TOP_LEFT);
+    EXPECT_EQ(stage.scaleMode, platform::StageScaleMode::NO_SCALE);
+    EXPECT_EQ(stage.get_displayState(), platform::StageDisplayState::NORMAL);
+
+    ASSERT_TRUE(QVL::engine);
+    EXPECT_STREQ(QVL::engine->className(), "Main");
+    EXPECT_EQ(QVL::width, 1280);
+    EXPECT_EQ(QVL::height, 720);
+
+    // The working directory is the executable's, whatever it was before.
+    auto exeDir = std::filesystem::path(platform::System::executablePath()).parent_path();
+    EXPECT_EQ(std::filesystem::current_path(), exeDir);
+
+    auto library = platform::Assets::getLibrary("default");
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(std::dynamic_pointer_cast<DefaultAssetLibrary>(library));
+    platform::Assets::initialize<DefaultAssetLibrary>();
+    EXPECT_EQ(platform::Assets::getLibrary("default"), library) << "a second initialize registers nothing new";
+
+    // Main.init asked for a first scene; it becomes current at the first update.
+    auto initial = QVL::get_scene();
+    h.frame();
+    EXPECT_NE(QVL::get_scene(), initial);
+    EXPECT_EQ(h.pixel(640, 360), 0xFFCCCCCCu);
+}
+
+namespace {
+
+// Runs the built program with the given video driver; answers its exit status and standard error.
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+};
+
+ProgramRun runProgram(const char* driver, bool interrupt) {
+    auto exe = std::filesystem::current_path() / "tessalines";
+    if (!std::filesystem::exists(exe)) return {};
+    std::string errFile = (std::filesystem::temp_directory_path() / ("tessalines-err-" + std::to_string(getpid()))).string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("DISPLAY");
+        std::freopen(errFile.c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (interrupt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(pid, SIGTERM);  // SDL turns it into a quit request, as closing the window does
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ProgramRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    if (FILE* f = std::fopen(errFile.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, f)) run.err += buffer;
+        std::fclose(f);
+    }
+    std::filesystem::remove(errFile);
+    return run;
+}
+
+}  // namespace
+
+TEST(ProgramExit, AnErrorAtStartEndsWithTheErrorMessageAndMinusOne) {
+    ProgramRun run = runProgram("no-such-driver", false);
+    if (run.status == -1) GTEST_SKIP() << "the program is not built next to the tests";
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.err.find("Error: "), std::string::npos) << run.err;
+}
+
+TEST(ProgramExit, AQuitRequestEndsWithZero) {
+    ProgramRun run = runProgram("dummy", true);
+    if (run.status == -1) GTEST_SKIP() << "the program is not built next to the tests";
+    EXPECT_EQ(run.status, 0) << run.err;
+}
