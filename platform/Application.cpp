@@ -175,8 +175,10 @@ void Application::run() {
             renderFrame();
         } else {
             // Sleep until the next frame or timer is due, waking early for window events.
-            int wait = static_cast<int>(std::clamp(nextFrame - t, 0.0, 1.0 * 1));
-            if (SDL_WaitEventTimeout(nullptr, std::max(1, wait)) == 1) continue;
+            double wait = nextFrame - t;
+            for (auto& weak : _timers)
+                if (auto timer = weak.lock(); timer && timer->running()) wait = std::min<double>(wait, timer->dueIn(now()));
+            SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(wait)));
         }
     }
 }

@@ -20,6 +20,8 @@ public:
 
     // Called by the loop with the current clock; runs the callback when a period has passed.
     void poll(Int now);
+    // Milliseconds until the next call is due (0 when it is due now).
+    Int dueIn(Int now) const { return now - _last >= _period ? 0 : _period - (now - _last); }
 
 private:
     Timer(Int period, std::function<void()> run, Int now) : _period(period), _run(std::move(run)), _last(now) {}
