@@ -65,6 +65,12 @@ void setColor(cairo_t* cr, Int color, Float alpha) {
                           std::clamp(alpha, 0.0, 1.0));
 }
 
+// A quadratic curve from (x0, y0) as the cubic that cairo draws.
+void quadTo(cairo_t* cr, Float x0, Float y0, Float cx, Float cy, Float ax, Float ay) {
+    cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), ax + 2.0 / 3 * (cx - ax),
+                   ay + 2.0 / 3 * (cy - ay), ax, ay);
+}
+
 void ellipsePath(cairo_t* cr, Float x, Float y, Float w, Float h) {
     if (w <= 0 || h <= 0) return;
     cairo_save(cr);
@@ -137,9 +143,7 @@ const BitmapData* Graphics::raster(Float& originX, Float& originY) const {
                                 double x0, y0;
                                 if (!cairo_has_current_point(cr)) cairo_move_to(cr, 0, 0);
                                 cairo_get_current_point(cr, &x0, &y0);
-                                cairo_curve_to(cr, x0 + 2.0 / 3 * (c.v[0] - x0), y0 + 2.0 / 3 * (c.v[1] - y0),
-                                               c.v[2] + 2.0 / 3 * (c.v[0] - c.v[2]), c.v[3] + 2.0 / 3 * (c.v[1] - c.v[3]),
-                                               c.v[2], c.v[3]);
+                                quadTo(cr, x0, y0, c.v[0], c.v[1], c.v[2], c.v[3]);
                                 break;
                             }
                             case Op::Rect: cairo_new_sub_path(cr); cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
@@ -165,8 +169,7 @@ const BitmapData* Graphics::raster(Float& originX, Float& originY) const {
                             break;
                         case Op::CurveTo:
                             cairo_move_to(cr, style[3], style[4]);
-                            cairo_curve_to(cr, style[3] + 2.0 / 3 * (c.v[0] - style[3]), style[4] + 2.0 / 3 * (c.v[1] - style[4]),
-                                           c.v[2] + 2.0 / 3 * (c.v[0] - c.v[2]), c.v[3] + 2.0 / 3 * (c.v[1] - c.v[3]), c.v[2], c.v[3]);
+                            quadTo(cr, style[3], style[4], c.v[0], c.v[1], c.v[2], c.v[3]);
                             break;
                         case Op::Rect: cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
                         case Op::RoundRect: roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]); break;
