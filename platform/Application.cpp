@@ -32,7 +32,8 @@ struct Application::Window {
     }
 };
 
-Application::Application(const WindowConfig& config) : _window(std::make_unique<Window>()), _headless(config.headless) {
+Application::Application(const WindowConfig& config)
+    : _config(config), _window(std::make_unique<Window>()), _headless(config.headless) {
     if (g_instance) throw Error("An application is already running");
     Int width = std::max<Int>(1, config.width), height = std::max<Int>(1, config.height);
     if (_headless) {

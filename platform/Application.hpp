@@ -44,6 +44,8 @@ public:
     std::shared_ptr<Stage> stagePtr() { return _stage; }
     const std::shared_ptr<Sprite>& root() { return _root; }
     bool headless() const { return _headless; }
+    // What the window was asked for (size, rate, colour, flags, title).
+    const WindowConfig& config() const { return _config; }
 
     // Milliseconds since the application started, or the harness's clock when one is set.
     Int now() const;
@@ -79,6 +81,7 @@ public:
 private:
     void handle(const SystemEvent& event);
     struct Window;
+    WindowConfig _config;
     std::unique_ptr<Window> _window;
     std::unique_ptr<Renderer> _renderer;
     std::shared_ptr<Stage> _stage;

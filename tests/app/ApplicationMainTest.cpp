@@ -34,6 +34,11 @@ TEST(ApplicationMain, StartsTheGameOnAConfiguredStage) {
     EXPECT_EQ(package.packageId, "com.brovek.tessaline");
     EXPECT_EQ(package.version, "1.0.0");
 
+    const auto& window = h.app().config();
+    EXPECT_EQ(window.title, "Tessalines #Corvanta");
+    EXPECT_EQ(window.flags, 1177) << "full screen, hardware, vsync, shaders and stencil buffer";
+    EXPECT_EQ(window.frameRate, 30);
+
     auto& stage = h.stage();
     EXPECT_EQ(stage.get_stageWidth(), 1280);
     EXPECT_EQ(stage.get_stageHeight(), 720);
