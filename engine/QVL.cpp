@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/Alarm.hpp"
 #include "engine/Engine.hpp"
 #include "engine/Entity.hpp"
 #include "engine/Scene.hpp"
 #include "engine/Screen.hpp"
+#include "engine/TweenEvent.hpp"
 #include "engine/Tweener.hpp"
 #include "engine/debug/Console.hpp"
 #include "platform/Assets.hpp"
@@ -180,6 +182,44 @@ Float QVL::timeFlag() {
     Float d = t - _time;
     _time = t;
     return d;
+}
+
+std::shared_ptr<tweens::misc::MultiVarTween> QVL::tween(std::shared_ptr<Reflective> object,
+                                                       std::optional<tweens::misc::MultiVarTween::Values> values,
+                                                       Float duration, std::shared_ptr<TweenOptions> options) {
+    if (options && options->delay) {
+        Float delay = *options->delay;
+        options->delay.reset();
+        alarm(delay, [object, values, duration, options](tweens::TweenEvent&) {
+            tween(object, values, duration, options);
+        });
+        return nullptr;
+    }
+    TweenType type = TweenType::OneShot;
+    TweenCallback complete;
+    EaseFunction ease;
+    std::shared_ptr<Tweener> target = std::dynamic_pointer_cast<Tweener>(object);
+    if (!target) target = tweener;
+    if (options) {
+        if (options->type) type = *options->type;
+        if (options->complete) complete = options->complete;
+        if (options->ease) ease = options->ease;
+        if (options->tweener) target = options->tweener;
+    }
+    if (!target) throw platform::Error("QVL.tween needs a tweener: QVL.tweener is null");
+    auto t = std::make_shared<tweens::misc::MultiVarTween>(complete, type);
+    t->tween(object, values, duration, ease);
+    target->addTween(t, true);
+    return t;
+}
+
+std::shared_ptr<tweens::misc::Alarm> QVL::alarm(Float delay, TweenCallback complete, std::optional<TweenType> type,
+                                                std::shared_ptr<Tweener> target) {
+    if (!target) target = tweener;
+    if (!target) throw platform::Error("QVL.alarm needs a tweener: QVL.tweener is null");
+    auto a = std::make_shared<tweens::misc::Alarm>(delay, std::move(complete), type.value_or(TweenType::OneShot));
+    target->addTween(a, true);
+    return a;
 }
 
 std::shared_ptr<platform::BitmapData> QVL::getBitmap(const std::string& name) {

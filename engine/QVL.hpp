@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/MultiVarTween.hpp"
 #include "engine/RenderMode.hpp"
+#include "engine/TweenOptions.hpp"
 #include "platform/BitmapData.hpp"
 #include "platform/Error.hpp"
 #include "platform/Int.hpp"
@@ -36,6 +38,9 @@ class Entity;
 class Scene;
 class Screen;
 class Tweener;
+namespace tweens::misc {
+class Alarm;
+}
 
 using platform::Float;
 using platform::Int;
@@ -264,6 +269,22 @@ public:
     // Seconds since the previous call.
     static Float timeFlag();
     static Float set_time(Float value) { return _time = value; }
+
+    // --- tweens -------------------------------------------------------------------------------
+    // Starts a MultiVarTween of the named numeric properties of object towards values over duration
+    // and answers it. Defaults: OneShot, no callback, no easing, added to object itself when it is a
+    // Tweener, else to QVL::tweener; options override them. With a delay, clears options->delay,
+    // starts an alarm on QVL::tweener that makes the same call with the same options when it
+    // completes, and answers null. Throws the errors of MultiVarTween::tween.
+    static std::shared_ptr<tweens::misc::MultiVarTween> tween(std::shared_ptr<Reflective> object,
+                                                              std::optional<tweens::misc::MultiVarTween::Values> values,
+                                                              Float duration,
+                                                              std::shared_ptr<TweenOptions> options = nullptr);
+    // Starts an alarm that calls complete after delay (seconds, or steps in fixed-step mode) and
+    // answers it. Defaults: OneShot, on QVL::tweener.
+    static std::shared_ptr<tweens::misc::Alarm> alarm(Float delay, TweenCallback complete,
+                                                      std::optional<TweenType> type = std::nullopt,
+                                                      std::shared_ptr<Tweener> tweener = nullptr);
 
     // --- bitmaps and the console --------------------------------------------------------------
     // The cached bitmap of an asset name, loaded through the asset registry on first use; null
