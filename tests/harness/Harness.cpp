@@ -1,6 +1,7 @@
 #include "tests/harness/Harness.hpp"
 
 #include "app/DefaultAssetLibrary.hpp"
+#include "engine/ModrelInfo.hpp"
 #include "engine/QVL.hpp"
 #include "engine/graphics/Draw.hpp"
 #include "engine/input/Input.hpp"
@@ -16,6 +17,7 @@ using platform::Lib;
 void Harness::resetStatics() {
     Lib::shutdown();
     com::quorvel::QVL::resetStatics();
+    com::quorvel::utils::ModrelInfo::resetStatics();
     com::quorvel::utils::Input::resetStatics();
     com::quorvel::utils::Draw::resetStatics();
     // The loading worker stops before the registry lets go of the library its loads use.
