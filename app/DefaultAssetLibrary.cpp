@@ -36,8 +36,8 @@ constexpr int brokenManifestLine = 524;
 
 template <class T>
 DefaultAssetLibrary::AssetClass imageClass() {
-    return {T::CLASS_NAME, [] { return DefaultAssetLibrary::Instance(std::shared_ptr<BitmapData>(std::make_shared<T>())); },
-            nullptr};
+    return {T::CLASS_NAME,
+            [] { return DefaultAssetLibrary::Instance(std::shared_ptr<BitmapData>(std::make_shared<T>())); }, nullptr};
 }
 
 template <class T>
@@ -279,9 +279,7 @@ void DefaultAssetLibrary::queue(const std::string& id, std::function<T(DefaultAs
     Loader loader = [owner, self, get](const std::string& assetId) { return std::any(get(*self, assetId)); };
     AnyHandler anyHandler;
     if (handler)
-        anyHandler = [handler](const std::any& asset) {
-            handler(asset.has_value() ? std::any_cast<T>(asset) : T{});
-        };
+        anyHandler = [handler](const std::any& asset) { handler(asset.has_value() ? std::any_cast<T>(asset) : T{}); };
     _load(std::move(loader), id, std::move(anyHandler));
 }
 
@@ -351,8 +349,7 @@ void DefaultAssetLibrary::_poll() {
         while (std::optional<WorkerMessage> message = workerResult.pop(false)) {
             if (message->head != "RESULT") break;
             ++loaded;
-            if (!message->error.empty())
-                TRACE("Could not load asset \"" + message->id + "\": " + message->error);
+            if (!message->error.empty()) TRACE("Could not load asset \"" + message->id + "\": " + message->error);
             if (message->handler) message->handler(message->asset);
         }
     } else if (workerThread) {

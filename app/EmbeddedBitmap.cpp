@@ -14,7 +14,8 @@ EmbeddedBitmapBase::EmbeddedBitmapBase(platform::Int width, platform::Int height
     platform::DecodedImage image;
     std::string error;
     if (!bytes || !platform::ImageDecoder::decode(bytes->data(), bytes->get_length(), image, error)) {
-        TRACE("The embedded image \"" + std::string(resourceName) + "\" is " + (bytes ? "damaged: " + error : "missing"));
+        TRACE("The embedded image \"" + std::string(resourceName) + "\" is " +
+              (bytes ? "damaged: " + error : "missing"));
         return;
     }
     setSurface(image.width, image.height, image.transparent, std::move(image.pixels));

@@ -4,12 +4,12 @@
 // classes drop them; CLASS_NAME keeps the asset class name as the program knows it.)
 #include "app/EmbeddedBitmap.hpp"
 
-#define TESSALINES_EMBEDDED_IMAGE(cppName, assetClassName)                                 \
-    class cppName : public EmbeddedBitmap<cppName> {                                        \
-    public:                                                                                 \
-        static constexpr const char* CLASS_NAME = assetClassName;                           \
-        static constexpr const char* resourceName = "__ASSET__:bitmap_" assetClassName;     \
-        using EmbeddedBitmap::EmbeddedBitmap;                                               \
+#define TESSALINES_EMBEDDED_IMAGE(cppName, assetClassName)                              \
+    class cppName : public EmbeddedBitmap<cppName> {                                    \
+    public:                                                                             \
+        static constexpr const char* CLASS_NAME = assetClassName;                       \
+        static constexpr const char* resourceName = "__ASSET__:bitmap_" assetClassName; \
+        using EmbeddedBitmap::EmbeddedBitmap;                                           \
     }
 
 TESSALINES_EMBEDDED_IMAGE(ASSET_graphics_debug_console_debug_png, "__ASSET__graphics_debug_console_debug_png");

@@ -22,31 +22,31 @@ Unserializer::Value Unserializer::read(int depth) {
     if (atEnd()) invalidChar();
     Value value;
     switch (_text[_pos]) {
-    case 'n':
-        ++_pos;
-        return value;
-    case 'y':
-        ++_pos;
-        value.kind = Value::Kind::Text;
-        value.text = readText();
-        return value;
-    case 'R': {
-        ++_pos;
-        std::int64_t index = readCount();
-        if (index < 0 || static_cast<std::uint64_t>(index) >= _texts.size())
-            throw platform::Error("Invalid string reference");
-        value.kind = Value::Kind::Text;
-        value.text = static_cast<std::size_t>(index);
-        return value;
-    }
-    case 'a':
-        ++_pos;
-        return readList(depth);
-    case 'o':
-        ++_pos;
-        return readRecord(depth);
-    default:
-        invalidChar();
+        case 'n':
+            ++_pos;
+            return value;
+        case 'y':
+            ++_pos;
+            value.kind = Value::Kind::Text;
+            value.text = readText();
+            return value;
+        case 'R': {
+            ++_pos;
+            std::int64_t index = readCount();
+            if (index < 0 || static_cast<std::uint64_t>(index) >= _texts.size())
+                throw platform::Error("Invalid string reference");
+            value.kind = Value::Kind::Text;
+            value.text = static_cast<std::size_t>(index);
+            return value;
+        }
+        case 'a':
+            ++_pos;
+            return readList(depth);
+        case 'o':
+            ++_pos;
+            return readRecord(depth);
+        default:
+            invalidChar();
     }
 }
 
@@ -87,7 +87,8 @@ Unserializer::Value Unserializer::readRecord(int depth) {
         Value key = read(depth + 1);
         if (key.kind != Value::Kind::Text) throw platform::Error("Invalid object key");
         Value value = read(depth + 1);
-        record.fields.emplace_back(key.text, std::move(value));
+        value.name = key.text;
+        record.fields.push_back(std::move(value));
     }
 }
 
@@ -137,7 +138,7 @@ std::int64_t Unserializer::readCount() {
 
 const Unserializer::Value* Unserializer::field(const Value& record, std::string_view name) const {
     for (auto it = record.fields.rbegin(); it != record.fields.rend(); ++it)
-        if (_texts[it->first] == name) return &it->second;
+        if (_texts[it->name] == name) return &*it;
     return nullptr;
 }
 

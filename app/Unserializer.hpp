@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 class Unserializer {
@@ -24,8 +23,9 @@ public:
         std::size_t text = 0;
         // List items, in order.
         std::vector<Value> items;
-        // Record fields as (index of the name in texts(), value), in reading order.
-        std::vector<std::pair<std::size_t, Value>> fields;
+        // Record fields in reading order; each field's `name` is the index of its name in texts().
+        std::vector<Value> fields;
+        std::size_t name = 0;
     };
 
     // Deeper nesting than this raises an error instead of exhausting the stack.

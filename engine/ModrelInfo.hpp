@@ -18,8 +18,9 @@ public:
     static inline std::string name = "Quorvel";
     static inline std::string license = "MIT";
     static std::vector<std::string> tags;
-    static inline std::string description = "A small 2D game engine: scenes of entities on layers, tweens, "
-                                            "collision masks, batched tile drawing and a debug console.";
+    static inline std::string description =
+        "A small 2D game engine: scenes of entities on layers, tweens, "
+        "collision masks, batched tile drawing and a debug console.";
     static std::vector<std::string> contributors;
     static inline std::string releasenote = "See CHANGELOG.md";
     static const std::string version;

@@ -215,16 +215,10 @@ Int QVL::getColorHSV(Float h, Float s, Float v) {
     Int i = platform::toInt(std::floor(q)) % 6;  // keeps the sign of hue, as the runtime's remainder
     Float f = q - std::floor(q);
     Float p = v * (1 - s), qq = v * (1 - f * s), t = v * (1 - (1 - f) * s);
-    Float red = 0, green = 0, blue = 0;
-    switch (i) {
-    case 0: red = v, green = t, blue = p; break;
-    case 1: red = qq, green = v, blue = p; break;
-    case 2: red = p, green = v, blue = t; break;
-    case 3: red = p, green = qq, blue = v; break;
-    case 4: red = t, green = p, blue = v; break;
-    case 5: red = v, green = p, blue = qq; break;
-    default: return 0;
-    }
+    // Only a negative hue gives a negative sector: black.
+    if (i < 0) return 0;
+    const Float sectors[6][3] = {{v, t, p}, {qq, v, p}, {p, v, t}, {p, qq, v}, {t, p, v}, {v, p, qq}};
+    Float red = sectors[i][0], green = sectors[i][1], blue = sectors[i][2];
     return getColorRGB(platform::toInt(red * 255), platform::toInt(green * 255), platform::toInt(blue * 255));
 }
 
@@ -248,9 +242,7 @@ Float QVL::getColorSaturation(Int color) {
     return mx == 0 ? 0 : static_cast<Float>(mx - mn) / mx;
 }
 
-Float QVL::getColorValue(Int color) {
-    return std::max({getRed(color), getGreen(color), getBlue(color)}) / 255.0;
-}
+Float QVL::getColorValue(Int color) { return std::max({getRed(color), getGreen(color), getBlue(color)}) / 255.0; }
 
 Int QVL::colorLerp(Int fromColor, Int toColor, Float t) {
     if (t <= 0) return fromColor;

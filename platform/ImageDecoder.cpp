@@ -38,7 +38,8 @@ bool ImageDecoder::decode(const std::uint8_t* data, std::size_t size, DecodedIma
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
         const char* reason = stbi_failure_reason();
-        error = std::string("it is no PNG or JPEG image this program can read (") + (reason ? reason : "unknown format") + ")";
+        error = std::string("it is no PNG or JPEG image this program can read (") +
+                (reason ? reason : "unknown format") + ")";
         return false;
     }
     if (width <= 0 || height <= 0 || width > maxSide || height > maxSide ||

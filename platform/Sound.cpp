@@ -64,7 +64,8 @@ bool Sound::load() {
         data->music = Mix_LoadMUS(_url.c_str());
     else
         data->chunk = Mix_LoadWAV(_url.c_str());
-    if (!data->music && !data->chunk) return fail(std::string("it is no sound this program can read (") + Mix_GetError() + ")");
+    if (!data->music && !data->chunk)
+        return fail(std::string("it is no sound this program can read (") + Mix_GetError() + ")");
     _data = std::move(data);
     return true;
 }

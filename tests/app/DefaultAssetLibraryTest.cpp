@@ -1,7 +1,6 @@
-#include "app/DefaultAssetLibrary.hpp"
-
 #include <gtest/gtest.h>
 
+#include "app/DefaultAssetLibrary.hpp"
 #include "app/EmbeddedImages.hpp"
 #include "app/EmbeddedResources.hpp"
 #include "platform/Assets.hpp"
@@ -204,9 +203,9 @@ TEST_F(DefaultAssetLibraryTest, UnknownIdsReachThePlatformLoadersWithoutAPath) {
 
 TEST_F(DefaultAssetLibraryTest, AListedFileThatIsMissingOrBrokenGivesTheEmptyResultAndAReport) {
     dir.write("graphics/broken.png", std::string("PNG? no."));
-    auto lib = library("a" + record("gone.png", "graphics/gone.png", "IMAGE") +
-                       record("broken.png", "graphics/broken.png", "IMAGE") +
-                       record("gone.txt", "gone.txt", "TEXT") + "h");
+    auto lib =
+        library("a" + record("gone.png", "graphics/gone.png", "IMAGE") +
+                record("broken.png", "graphics/broken.png", "IMAGE") + record("gone.txt", "gone.txt", "TEXT") + "h");
     traces.clear();
     EXPECT_EQ(lib->getBitmapData("gone.png"), nullptr);
     EXPECT_EQ(lib->getBitmapData("broken.png"), nullptr);
@@ -270,7 +269,8 @@ TEST_F(DefaultAssetLibraryTest, ItemsThatAreNotCompleteRecordsEndTheReading) {
              {"o" + y("path") + y("p") + "g", "The manifest entry 2 has no text field \"id\""},
              {"o" + y("id") + "n" + y("path") + y("p") + y("type") + y("TEXT") + "g",
               "The manifest entry 2 has no text field \"id\""},
-             {"o" + y("id") + y("two") + y("type") + y("TEXT") + "g", "The manifest entry 2 has no text field \"path\""},
+             {"o" + y("id") + y("two") + y("type") + y("TEXT") + "g",
+              "The manifest entry 2 has no text field \"path\""},
              {"o" + y("id") + y("two") + y("path") + y("p") + "g", "The manifest entry 2 has no text field \"type\""},
          }) {
         traces.clear();

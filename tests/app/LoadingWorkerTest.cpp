@@ -73,9 +73,8 @@ TEST_F(LoadingWorkerTest, ResultsComeBackOnTheMainThreadInQueueOrder) {
     h.advance(1);
     EXPECT_EQ(DefaultAssetLibrary::workerThread, nullptr);
     bool again = false;
-    lib->loadFont("font/pixel.ttf", [&](std::shared_ptr<platform::Font> font) {
-        again = font && font->fontName == "ProggyTinyTT";
-    });
+    lib->loadFont("font/pixel.ttf",
+                  [&](std::shared_ptr<platform::Font> font) { again = font && font->fontName == "ProggyTinyTT"; });
     ASSERT_TRUE(pumpUntil([&] { return again; }));
 }
 

@@ -1,7 +1,6 @@
-#include "app/Unserializer.hpp"
-
 #include <gtest/gtest.h>
 
+#include "app/Unserializer.hpp"
 #include "platform/Error.hpp"
 
 using Kind = Unserializer::Value::Kind;

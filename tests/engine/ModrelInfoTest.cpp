@@ -1,9 +1,8 @@
-#include "engine/ModrelInfo.hpp"
-
 #include <gtest/gtest.h>
 
-#include "engine/QVL.hpp"
+#include "engine/ModrelInfo.hpp"
 #include "engine/ModrelInfoBuilder.hpp"
+#include "engine/QVL.hpp"
 
 using com::quorvel::utils::ModrelInfo;
 
@@ -49,8 +48,6 @@ TEST_F(ModrelInfoTest, OnlyTheListsAndRecordsAreReachableByName) {
     EXPECT_EQ(ModrelInfo::name, "Quorvel");
 }
 
-TEST_F(ModrelInfoTest, TheBuilderHoldsNothing) {
-    EXPECT_TRUE(std::is_empty_v<com::quorvel::utils::ModrelInfoBuilder>);
-}
+TEST_F(ModrelInfoTest, TheBuilderHoldsNothing) { EXPECT_TRUE(std::is_empty_v<com::quorvel::utils::ModrelInfoBuilder>); }
 
 }  // namespace

@@ -1,9 +1,8 @@
-#include "platform/Assets.hpp"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "platform/Assets.hpp"
 #include "platform/BitmapData.hpp"
 #include "platform/ByteArray.hpp"
 #include "platform/Event.hpp"
@@ -57,8 +56,11 @@ protected:
     void SetUp() override {
         Assets::resetStatics();
         library = std::make_shared<FakeLibrary>();
-        library->known = {{"a.png", AssetType::IMAGE}, {"f.ttf", AssetType::FONT}, {"s.wav", AssetType::SOUND},
-                          {"m.ogg", AssetType::MUSIC}, {"t.txt", AssetType::TEXT}};
+        library->known = {{"a.png", AssetType::IMAGE},
+                          {"f.ttf", AssetType::FONT},
+                          {"s.wav", AssetType::SOUND},
+                          {"m.ogg", AssetType::MUSIC},
+                          {"t.txt", AssetType::TEXT}};
         Assets::registerLibrary("default", library);
     }
     void TearDown() override { Assets::resetStatics(); }
@@ -73,10 +75,10 @@ TEST_F(AssetsTest, AsksTheLibraryWithTheKindOfEachLookup) {
     Assets::getMusic("m.ogg", false);
     Assets::getText("t.txt");
     Assets::getBytes("t.txt");
-    EXPECT_EQ(library->asked, (std::vector<std::string>{"exists a.png IMAGE", "get a.png", "exists f.ttf FONT",
-                                                         "get f.ttf", "exists s.wav SOUND", "get s.wav",
-                                                         "exists m.ogg MUSIC", "get m.ogg", "exists t.txt TEXT",
-                                                         "get t.txt", "exists t.txt BINARY", "get t.txt"}));
+    EXPECT_EQ(library->asked,
+              (std::vector<std::string>{"exists a.png IMAGE", "get a.png", "exists f.ttf FONT", "get f.ttf",
+                                        "exists s.wav SOUND", "get s.wav", "exists m.ogg MUSIC", "get m.ogg",
+                                        "exists t.txt TEXT", "get t.txt", "exists t.txt BINARY", "get t.txt"}));
     EXPECT_EQ(Assets::getText("t.txt"), "hi");
     EXPECT_TRUE(traces.lines().empty());
 }

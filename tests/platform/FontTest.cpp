@@ -1,8 +1,7 @@
-#include "platform/Font.hpp"
-
 #include <gtest/gtest.h>
 
 #include "platform/ByteArray.hpp"
+#include "platform/Font.hpp"
 
 using platform::Font;
 

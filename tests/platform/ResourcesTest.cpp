@@ -1,8 +1,7 @@
-#include "platform/Resources.hpp"
-
 #include <gtest/gtest.h>
 
 #include "platform/ByteArray.hpp"
+#include "platform/Resources.hpp"
 
 using platform::Resources;
 

@@ -1,7 +1,6 @@
-#include "platform/Sound.hpp"
-
 #include <gtest/gtest.h>
 
+#include "platform/Sound.hpp"
 #include "tests/harness/TestSupport.hpp"
 
 using platform::Sound;

@@ -264,8 +264,8 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         void (*draw)(cairo_t*);
-    } icons[] = {{"console_debug", debug},   {"console_hidden", hidden}, {"console_output", output},
-                 {"console_pause", pause},   {"console_play", play},     {"console_step", step},
+    } icons[] = {{"console_debug", debug},    {"console_hidden", hidden}, {"console_output", output},
+                 {"console_pause", pause},    {"console_play", play},     {"console_step", step},
                  {"console_visible", visible}};
     for (const auto& icon : icons)
         ok &= writePicture(dir / "graphics" / "debug" / (std::string(icon.name) + ".png"), 20, 20, icon.draw);

@@ -123,8 +123,10 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         std::string current((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (current == manifest) return 0;
-        std::fprintf(stderr, "make_manifest: %s is out of date; regenerate it with `cmake --build <build-dir> --target manifest`\n",
-                     file.c_str());
+        std::fprintf(
+            stderr,
+            "make_manifest: %s is out of date; regenerate it with `cmake --build <build-dir> --target manifest`\n",
+            file.c_str());
         return 1;
     }
     std::ofstream out(file, std::ios::binary);
