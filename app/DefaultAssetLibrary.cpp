@@ -1,3 +1,378 @@
 #include "app/DefaultAssetLibrary.hpp"
 
-DefaultAssetLibrary::DefaultAssetLibrary() = default;
+#include <algorithm>
+#include <mutex>
+
+#include "app/EmbeddedFont.hpp"
+#include "app/EmbeddedImages.hpp"
+#include "app/Unserializer.hpp"
+#include "platform/BitmapData.hpp"
+#include "platform/ByteArray.hpp"
+#include "platform/Error.hpp"
+#include "platform/Font.hpp"
+#include "platform/Sound.hpp"
+#include "platform/System.hpp"
+#include "platform/Timer.hpp"
+#include "platform/Trace.hpp"
+
+using platform::AssetType;
+using platform::BitmapData;
+using platform::ByteArray;
+using platform::Error;
+using platform::Font;
+using platform::Sound;
+
+platform::Deque<DefaultAssetLibrary::WorkerMessage> DefaultAssetLibrary::workerIncomingQueue;
+platform::Deque<DefaultAssetLibrary::WorkerMessage> DefaultAssetLibrary::workerResult;
+std::unique_ptr<std::thread> DefaultAssetLibrary::workerThread;
+std::shared_ptr<platform::Timer> DefaultAssetLibrary::_pollTimer;
+
+namespace {
+
+// The manifest warnings keep the unit and line numbers that tools reading the log know them by.
+constexpr const char* warningUnit = "DefaultAssetLibrary";
+constexpr int missingManifestLine = 518;
+constexpr int brokenManifestLine = 524;
+
+template <class T>
+DefaultAssetLibrary::AssetClass imageClass() {
+    return {T::CLASS_NAME,
+            [] { return DefaultAssetLibrary::Instance(std::shared_ptr<BitmapData>(std::make_shared<T>())); }, nullptr};
+}
+
+template <class T>
+DefaultAssetLibrary::AssetClass fontClass() {
+    return {T::CLASS_NAME, [] { return DefaultAssetLibrary::Instance(std::shared_ptr<Font>(std::make_shared<T>())); },
+            [] { Font::registerFont<T>(); }};
+}
+
+[[noreturn]] void invalidCast() { throw Error("Invalid Cast"); }
+
+std::string entryName(std::uint64_t entry) { return "manifest entry " + std::to_string(entry); }
+
+}  // namespace
+
+DefaultAssetLibrary::DefaultAssetLibrary() {
+    Font::registerFont<ASSET_font_pixel_ttf>();
+    Font::registerFont<ASSET_font_5>();
+    Font::registerFont<ASSET_font_serif_regular_ttf>();
+
+    registerEmbedded("graphics/debug/console_debug.png", AssetType::IMAGE,
+                     imageClass<ASSET_graphics_debug_console_debug_png>());
+    registerEmbedded("graphics/debug/console_hidden.png", AssetType::IMAGE,
+                     imageClass<ASSET_graphics_debug_console_hidden_png>());
+    registerEmbedded("graphics/debug/console_logo.png", AssetType::IMAGE,
+                     imageClass<ASSET_graphics_debug_console_logo_png>());
+    registerEmbedded("graphics/debug/console_output.png", AssetType::IMAGE,
+                     imageClass<ASSET_graphics_debug_console_output_png>());
+    registerEmbedded("graphics/debug/console_pause.png", AssetType::IMAGE,
+                     imageClass<ASSET_graphics_debug_console_pause_png>());
+    registerEmbedded("graphics/debug/console_play.png", AssetType::IMAGE,
+                     imageClass<ASSET_graphics_debug_console_play_png>());
+    registerEmbedded("graphics/debug/console_step.png", AssetType::IMAGE,
+                     imageClass<ASSET_graphics_debug_console_step_png>());
+    registerEmbedded("graphics/debug/console_visible.png", AssetType::IMAGE,
+                     imageClass<ASSET_graphics_debug_console_visible_png>());
+    registerEmbedded("graphics/preloader/quorvel.png", AssetType::IMAGE,
+                     imageClass<ASSET_graphics_preloader_quorvel_png>());
+    registerEmbedded("font/pixel.ttf", AssetType::FONT, fontClass<ASSET_font_pixel_ttf>());
+    registerEmbedded("font/pixel.ttf.png", AssetType::IMAGE, imageClass<ASSET_font_pixel_ttf_png>());
+
+    loadManifest();
+
+    const auto& args = platform::System::args();
+    if (std::find(args.begin(), args.end(), "-livereload") != args.end()) startLiveReload();
+}
+
+DefaultAssetLibrary::~DefaultAssetLibrary() {
+    if (timer) timer->stop();
+}
+
+void DefaultAssetLibrary::registerEmbedded(const std::string& id, AssetType type, AssetClass assetClass) {
+    std::unique_lock lock(_mapsMutex);
+    _className[id] = std::move(assetClass);
+    _type[id] = type;
+}
+
+// --- lookups ------------------------------------------------------------------------------------
+
+DefaultAssetLibrary::Lookup DefaultAssetLibrary::lookup(const std::string& id) const {
+    std::shared_lock lock(_mapsMutex);
+    Lookup result;
+    if (auto it = _className.find(id); it != _className.end()) result.embedded = &it->second;
+    if (auto it = _path.find(id); it != _path.end()) result.path = it->second;
+    if (auto it = _type.find(id); it != _type.end()) result.type = it->second;
+    return result;
+}
+
+bool DefaultAssetLibrary::existsLocked(const std::string& id, std::optional<AssetType> type) const {
+    auto it = _type.find(id);
+    if (it == _type.end()) return false;
+    AssetType known = it->second;
+    if (!type || *type == known || *type == AssetType::BINARY) return true;
+    auto isSound = [](AssetType t) { return t == AssetType::SOUND || t == AssetType::MUSIC; };
+    if (isSound(*type) && isSound(known)) return true;
+    return known == AssetType::BINARY && *type == AssetType::TEXT;
+}
+
+bool DefaultAssetLibrary::exists(const std::string& id, std::optional<AssetType> type) const {
+    std::shared_lock lock(_mapsMutex);
+    return existsLocked(id, type);
+}
+
+std::shared_ptr<BitmapData> DefaultAssetLibrary::getBitmapData(const std::string& id) {
+    auto found = lookup(id);
+    if (found.embedded) {
+        auto instance = found.embedded->create();
+        if (auto* bitmap = std::get_if<std::shared_ptr<BitmapData>>(&instance)) return *bitmap;
+        invalidCast();
+    }
+    return BitmapData::load(found.path.value_or(""));
+}
+
+std::shared_ptr<ByteArray> DefaultAssetLibrary::getBytes(const std::string& id) {
+    auto found = lookup(id);
+    // No embedded class is a byte array.
+    if (found.embedded) invalidCast();
+    return ByteArray::readFile(found.path.value_or(""));
+}
+
+std::shared_ptr<Font> DefaultAssetLibrary::getFont(const std::string& id) {
+    auto found = lookup(id);
+    if (found.embedded) {
+        if (!found.embedded->registerFont) invalidCast();
+        found.embedded->registerFont();
+        auto instance = found.embedded->create();
+        if (auto* font = std::get_if<std::shared_ptr<Font>>(&instance)) return *font;
+        invalidCast();
+    }
+    return std::make_shared<Font>(found.path.value_or(""));
+}
+
+std::shared_ptr<Sound> DefaultAssetLibrary::getMusic(const std::string& id) {
+    auto found = lookup(id);
+    // No embedded class is a sound.
+    if (found.embedded) invalidCast();
+    return std::make_shared<Sound>(found.path.value_or(""), true);
+}
+
+std::optional<std::string> DefaultAssetLibrary::getPath(const std::string& id) const {
+    auto found = lookup(id);
+    if (found.embedded) return std::nullopt;
+    return found.path;
+}
+
+std::shared_ptr<Sound> DefaultAssetLibrary::getSound(const std::string& id) {
+    auto found = lookup(id);
+    if (found.embedded) invalidCast();
+    return std::make_shared<Sound>(found.path.value_or(""), found.type == AssetType::MUSIC);
+}
+
+std::optional<std::string> DefaultAssetLibrary::getText(const std::string& id) {
+    auto bytes = getBytes(id);
+    if (!bytes) return std::nullopt;
+    return bytes->toString();
+}
+
+bool DefaultAssetLibrary::isLocal(const std::string&, std::optional<AssetType>) const { return true; }
+
+std::vector<std::string> DefaultAssetLibrary::list(std::optional<AssetType> type) const {
+    std::shared_lock lock(_mapsMutex);
+    std::vector<std::string> ids;
+    for (const auto& [id, known] : _type)
+        if (!type || existsLocked(id, type)) ids.push_back(id);
+    return ids;
+}
+
+// --- the manifest -------------------------------------------------------------------------------
+
+void DefaultAssetLibrary::loadManifest() {
+    std::shared_ptr<ByteArray> bytes;
+    try {
+        bytes = ByteArray::readFile("manifest");
+    } catch (const std::exception& error) {
+        platform::trace(std::string("Warning: Could not load asset manifest (") + error.what() + ")", warningUnit,
+                        brokenManifestLine);
+        return;
+    }
+    loadManifestBytes(bytes);
+}
+
+void DefaultAssetLibrary::loadManifestBytes(const std::shared_ptr<ByteArray>& bytes) {
+    if (!bytes) {
+        platform::trace("Warning: Could not load asset manifest (bytes was null)", warningUnit, missingManifestLine);
+        return;
+    }
+    try {
+        if (bytes->get_length() == 0) return;
+        std::string text = bytes->toString();
+        if (text.empty()) return;
+        Unserializer reader(text);
+        Unserializer::Value root = reader.unserialize();
+        if (root.kind != Unserializer::Value::Kind::List) return;
+
+        auto textField = [&](const Unserializer::Value& record, const char* name, std::uint64_t entry) {
+            const Unserializer::Value* value = reader.field(record, name);
+            if (!value || value->kind != Unserializer::Value::Kind::Text)
+                throw Error("The " + entryName(entry) + " has no text field \"" + name + "\"");
+            return reader.text(*value);
+        };
+
+        // Entries are applied in order, so an error keeps the entries before it.
+        std::unique_lock lock(_mapsMutex);
+        std::uint64_t entry = 0;
+        for (const auto& item : root.items) {
+            ++entry;
+            if (item.kind != Unserializer::Value::Kind::Record)
+                throw Error("The " + entryName(entry) + " is not a record");
+            const std::string& id = textField(item, "id", entry);
+            // An embedded asset keeps its class and kind.
+            if (_className.count(id)) continue;
+            _path[id] = textField(item, "path", entry);
+            const std::string& kindName = textField(item, "type", entry);
+            auto kind = platform::AssetTypes::fromName(kindName);
+            if (!kind)
+                throw Error("Unknown asset kind \"" + kindName + "\" in " + entryName(entry) + " (expected " +
+                            platform::AssetTypes::listNames() + ")");
+            _type[id] = *kind;
+        }
+    } catch (const std::exception& error) {
+        platform::trace(std::string("Warning: Could not load asset manifest (") + error.what() + ")", warningUnit,
+                        brokenManifestLine);
+    }
+}
+
+// --- live reload --------------------------------------------------------------------------------
+
+void DefaultAssetLibrary::startLiveReload() {
+    _manifestPath = platform::System::fullPath("manifest");
+    lastModified = platform::System::modificationTime(_manifestPath);
+    timer = platform::Timer::start(2000, [this] { checkManifest(); });
+}
+
+void DefaultAssetLibrary::checkManifest() {
+    double modified = platform::System::modificationTime(_manifestPath);
+    if (!(modified > lastModified)) return;
+    lastModified = modified;
+    // Read the file it watches, wherever the current directory has moved since.
+    std::shared_ptr<ByteArray> bytes;
+    try {
+        bytes = ByteArray::readFile(_manifestPath);
+    } catch (const std::exception& error) {
+        platform::trace(std::string("Warning: Could not load asset manifest (") + error.what() + ")", warningUnit,
+                        brokenManifestLine);
+        return;
+    }
+    loadManifestBytes(bytes);
+    if (eventCallback) eventCallback(*this, "change");
+}
+
+// --- the loading worker -------------------------------------------------------------------------
+
+template <class T>
+void DefaultAssetLibrary::queue(const std::string& id, std::function<T(DefaultAssetLibrary&, const std::string&)> get,
+                                Handler<T> handler) {
+    // A library owned by a shared_ptr (as the registry owns it) stays alive while its loads are
+    // queued; one that is not must outlive them.
+    std::shared_ptr<DefaultAssetLibrary> owner = weak_from_this().lock();
+    DefaultAssetLibrary* self = this;
+    Loader loader = [owner, self, get](const std::string& assetId) { return std::any(get(*self, assetId)); };
+    AnyHandler anyHandler;
+    if (handler)
+        anyHandler = [handler](const std::any& asset) { handler(asset.has_value() ? std::any_cast<T>(asset) : T{}); };
+    _load(std::move(loader), id, std::move(anyHandler));
+}
+
+void DefaultAssetLibrary::loadBitmapData(const std::string& id, Handler<std::shared_ptr<BitmapData>> handler) {
+    queue<std::shared_ptr<BitmapData>>(
+        id, [](DefaultAssetLibrary& l, const std::string& i) { return l.getBitmapData(i); }, std::move(handler));
+}
+
+void DefaultAssetLibrary::loadBytes(const std::string& id, Handler<std::shared_ptr<ByteArray>> handler) {
+    queue<std::shared_ptr<ByteArray>>(
+        id, [](DefaultAssetLibrary& l, const std::string& i) { return l.getBytes(i); }, std::move(handler));
+}
+
+void DefaultAssetLibrary::loadFont(const std::string& id, Handler<std::shared_ptr<Font>> handler) {
+    queue<std::shared_ptr<Font>>(
+        id, [](DefaultAssetLibrary& l, const std::string& i) { return l.getFont(i); }, std::move(handler));
+}
+
+void DefaultAssetLibrary::loadMusic(const std::string& id, Handler<std::shared_ptr<Sound>> handler) {
+    queue<std::shared_ptr<Sound>>(
+        id, [](DefaultAssetLibrary& l, const std::string& i) { return l.getMusic(i); }, std::move(handler));
+}
+
+void DefaultAssetLibrary::loadSound(const std::string& id, Handler<std::shared_ptr<Sound>> handler) {
+    queue<std::shared_ptr<Sound>>(
+        id, [](DefaultAssetLibrary& l, const std::string& i) { return l.getSound(i); }, std::move(handler));
+}
+
+void DefaultAssetLibrary::loadText(const std::string& id, Handler<std::optional<std::string>> handler) {
+    Handler<std::shared_ptr<ByteArray>> wrapper;
+    if (handler)
+        wrapper = [handler](std::shared_ptr<ByteArray> bytes) {
+            handler(bytes ? std::optional<std::string>(bytes->toString()) : std::nullopt);
+        };
+    loadBytes(id, std::move(wrapper));
+}
+
+void DefaultAssetLibrary::_load(Loader loader, const std::string& id, AnyHandler handler) {
+    // Results come back through a timer of the running application; without one they never would.
+    if (!_pollTimer || !_pollTimer->running()) _pollTimer = platform::Timer::start(1, _poll);
+    workerIncomingQueue.add({"WORK", std::move(loader), id, std::move(handler), {}, {}});
+    ++loading;
+}
+
+void DefaultAssetLibrary::_doWork() {
+    while (true) {
+        std::optional<WorkerMessage> message = workerIncomingQueue.pop(true);
+        if (message->head == "EXIT") return;
+        if (message->head != "WORK") continue;
+        // The loader travels back too, so that what it holds is released on the main thread.
+        WorkerMessage result{"RESULT", std::move(message->loader), message->id, std::move(message->handler), {}, {}};
+        // A loader that fails hands back no asset; the error is reported on the main thread.
+        try {
+            result.asset = result.loader(result.id);
+        } catch (const std::exception& error) {
+            result.error = error.what();
+        } catch (...) {
+            result.error = "unknown error";
+        }
+        workerResult.add(std::move(result));
+    }
+}
+
+void DefaultAssetLibrary::_poll() {
+    if (loading > loaded) {
+        if (!workerThread) workerThread = std::make_unique<std::thread>(_doWork);
+        while (std::optional<WorkerMessage> message = workerResult.pop(false)) {
+            if (message->head != "RESULT") break;
+            ++loaded;
+            if (!message->error.empty()) TRACE("Could not load asset \"" + message->id + "\": " + message->error);
+            if (message->handler) message->handler(message->asset);
+        }
+    } else if (workerThread) {
+        // Nothing is outstanding, so the worker is idle: it ends at once on "EXIT".
+        workerIncomingQueue.add({"EXIT", nullptr, {}, nullptr, {}, {}});
+        workerThread->join();
+        workerThread.reset();
+        // The poll timer is restarted by the next load.
+        if (_pollTimer) _pollTimer->stop();
+    }
+}
+
+void DefaultAssetLibrary::resetStatics() {
+    if (workerThread) {
+        // Jump the queue so queued work is not run first.
+        workerIncomingQueue.push({"EXIT", nullptr, {}, nullptr, {}, {}});
+        workerThread->join();
+        workerThread.reset();
+    }
+    workerIncomingQueue.clear();
+    workerResult.clear();
+    if (_pollTimer) _pollTimer->stop();
+    _pollTimer.reset();
+    loaded = 0;
+    loading = 0;
+}

@@ -233,6 +233,80 @@ std::shared_ptr<platform::BitmapData> QVL::createBitmap(Int w, Int h, bool trans
     return std::make_shared<platform::BitmapData>(w, h, transparent, static_cast<std::uint32_t>(color));
 }
 
+bool QVL::removeBitmap(const std::string& name) {
+    auto it = _bitmap.find(name);
+    if (it == _bitmap.end()) return false;
+    if (it->second) it->second->dispose();
+    _bitmap.erase(it);
+    return true;
+}
+
+bool QVL::overwriteBitmapCache(const std::string& name, std::shared_ptr<platform::BitmapData> data) {
+    bool removed = removeBitmap(name);
+    _bitmap[name] = std::move(data);
+    return removed;
+}
+
+Int QVL::getColorRGB(Int r, Int g, Int b) { return platform::shiftLeft(r, 16) | platform::shiftLeft(g, 8) | b; }
+
+Int QVL::getColorHSV(Float h, Float s, Float v) {
+    Int hue = platform::toInt(h * 360);
+    Float q = hue / 60.0;
+    Int i = platform::toInt(std::floor(q)) % 6;  // keeps the sign of hue, as the runtime's remainder
+    Float f = q - std::floor(q);
+    Float p = v * (1 - s), qq = v * (1 - f * s), t = v * (1 - (1 - f) * s);
+    // Only a negative hue gives a negative sector: black.
+    if (i < 0) return 0;
+    const Float sectors[6][3] = {{v, t, p}, {qq, v, p}, {p, v, t}, {p, qq, v}, {t, p, v}, {v, p, qq}};
+    Float red = sectors[i][0], green = sectors[i][1], blue = sectors[i][2];
+    return getColorRGB(platform::toInt(red * 255), platform::toInt(green * 255), platform::toInt(blue * 255));
+}
+
+Float QVL::getColorHue(Int color) {
+    Int r = getRed(color), g = getGreen(color), b = getBlue(color);
+    Int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    if (mx == mn) return 0;
+    Float span = mx - mn, hue = 0;
+    if (mx == r)
+        hue = std::fmod((g - b) * 60 / span + 360, 360.0);
+    else if (mx == g)
+        hue = (b - r) * 60 / span + 120;
+    else
+        hue = (r - g) * 60 / span + 240;
+    return hue / 360;
+}
+
+Float QVL::getColorSaturation(Int color) {
+    Int r = getRed(color), g = getGreen(color), b = getBlue(color);
+    Int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    return mx == 0 ? 0 : static_cast<Float>(mx - mn) / mx;
+}
+
+Float QVL::getColorValue(Int color) { return std::max({getRed(color), getGreen(color), getBlue(color)}) / 255.0; }
+
+Int QVL::colorLerp(Int fromColor, Int toColor, Float t) {
+    if (t <= 0) return fromColor;
+    if (t >= 1) return toColor;
+    Int result = 0;
+    for (int shift : {24, 16, 8, 0}) {
+        Int from = (fromColor >> shift) & 0xFF, to = (toColor >> shift) & 0xFF;
+        result |= platform::shiftLeft(from + platform::toInt((to - from) * t), shift);
+    }
+    return result;
+}
+
+std::vector<Int> QVL::frames(Int from, Int to, Int skip) {
+    if (skip < 0) throw platform::Error("QVL.frames needs a skip of 0 or more, not " + std::to_string(skip));
+    // 64-bit steps, so a walk near the ends of the Int range cannot wrap around and go on.
+    std::int64_t step = std::int64_t{skip} + 1;
+    std::vector<Int> list;
+    if (from < to)
+        for (std::int64_t i = from; i <= to; i += step) list.push_back(static_cast<Int>(i));
+    else
+        for (std::int64_t i = from; i >= to; i -= step) list.push_back(static_cast<Int>(i));
+    return list;
+}
+
 const std::shared_ptr<debug::Console>& QVL::get_console() {
     if (!_console) _console = std::make_shared<debug::Console>();
     return _console;

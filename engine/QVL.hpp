@@ -293,6 +293,28 @@ public:
     // A new bitmap of that size filled with color; opaque unless transparent. Not cached.
     static std::shared_ptr<platform::BitmapData> createBitmap(Int width, Int height, bool transparent = false,
                                                               Int color = 0);
+    // Disposes and forgets the cached bitmap of that name; true if there was one.
+    static bool removeBitmap(const std::string& name);
+    // Replaces (disposing) the cached bitmap of that name by data; true if an old one was removed.
+    static bool overwriteBitmapCache(const std::string& name, std::shared_ptr<platform::BitmapData> data);
+
+    // --- colours (0xRRGGBB, or 0xAARRGGBB where alpha matters; Float results in 0 … 1) ----------
+    // r << 16 | g << 8 | b, unmasked: a value above 255 spills into the next channel.
+    static Int getColorRGB(Int r = 0, Int g = 0, Int b = 0);
+    // 0xRRGGBB from hue, saturation and value in 0 … 1 (whole degrees of hue; a hue of 1 is red).
+    static Int getColorHSV(Float h, Float s, Float v);
+    static Float getColorHue(Int color);
+    static Float getColorSaturation(Int color);
+    static Float getColorValue(Int color);
+    static Int getRed(Int color) { return (color >> 16) & 0xFF; }
+    static Int getGreen(Int color) { return (color >> 8) & 0xFF; }
+    static Int getBlue(Int color) { return color & 0xFF; }
+    // Channel by channel, alpha included; t ≤ 0 gives fromColor and t ≥ 1 toColor.
+    static Int colorLerp(Int fromColor, Int toColor, Float t = 1);
+
+    // from, stepping by skip + 1 toward to, both ends included. Throws on a negative skip, whose
+    // step would never reach the end.
+    static std::vector<Int> frames(Int from, Int to, Int skip = 0);
     // The debug console, created on first read.
     static const std::shared_ptr<debug::Console>& get_console();
     static bool consoleEnabled() { return _console != nullptr; }

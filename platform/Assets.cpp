@@ -1,8 +1,36 @@
 #include "platform/Assets.hpp"
 
+#include "platform/BitmapData.hpp"
+#include "platform/ByteArray.hpp"
+#include "platform/Event.hpp"
+#include "platform/EventDispatcher.hpp"
+#include "platform/Font.hpp"
+#include "platform/Sound.hpp"
+#include "platform/Trace.hpp"
+
 namespace platform {
 
+Assets::Cache Assets::cache;
+std::unique_ptr<EventDispatcher> Assets::_events;
+
+namespace {
+// Splits "library:id" at the first ":"; no prefix, or an empty one, means "default".
+std::pair<std::string, std::string> split(const std::string& id) {
+    auto colon = id.find(':');
+    if (colon == std::string::npos) return {"default", id};
+    std::string library = id.substr(0, colon);
+    return {library.empty() ? "default" : library, id.substr(colon + 1)};
+}
+
+template <class T>
+std::shared_ptr<T> cached(const std::map<std::string, std::shared_ptr<T>>& map, const std::string& id) {
+    auto it = map.find(id);
+    return it == map.end() ? nullptr : it->second;
+}
+}  // namespace
+
 void Assets::registerLibrary(const std::string& name, std::shared_ptr<AssetLibrary> library) {
+    if (library) library->eventCallback = onLibraryEvent;
     _libraries[name] = std::move(library);
 }
 
@@ -11,20 +39,122 @@ std::shared_ptr<AssetLibrary> Assets::getLibrary(const std::string& name) {
     return it == _libraries.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<BitmapData> Assets::getBitmapData(const std::string& id, bool) {
-    std::string library = "default", name = id;
-    if (auto colon = id.find(':'); colon != std::string::npos) {
-        library = id.substr(0, colon);
-        name = id.substr(colon + 1);
+Assets::Target Assets::resolve(const std::string& id, AssetType type) {
+    auto [libraryName, name] = split(id);
+    auto library = getLibrary(libraryName);
+    std::string kind(AssetTypes::name(type));
+    if (!library) {
+        TRACE("There is no asset library named \"" + libraryName + "\" (asked for the " + kind + " asset \"" + id +
+              "\")");
+        return {};
     }
-    auto lib = getLibrary(library);
-    if (!lib || !lib->exists(name, AssetType::IMAGE)) return nullptr;
-    return lib->getBitmapData(name);
+    if (!library->exists(name, type)) {
+        TRACE("There is no " + kind + " asset with the id \"" + id + "\"");
+        return {};
+    }
+    if (!library->isLocal(name, type)) {
+        TRACE("The " + kind + " asset \"" + id + "\" is not available locally");
+        return {};
+    }
+    return {library, name};
+}
+
+bool Assets::exists(const std::string& id, std::optional<AssetType> type) {
+    auto [libraryName, name] = split(id);
+    auto library = getLibrary(libraryName);
+    return library && library->exists(name, type);
+}
+
+std::shared_ptr<BitmapData> Assets::getBitmapData(const std::string& id, bool useCache) {
+    useCache = useCache && cache.enabled;
+    if (useCache)
+        if (auto hit = cached(cache.bitmapData, id)) return hit;
+    auto target = resolve(id, AssetType::IMAGE);
+    if (!target.library) return nullptr;
+    auto bitmap = target.library->getBitmapData(target.name);
+    if (useCache && bitmap) cache.bitmapData[id] = bitmap;
+    return bitmap;
+}
+
+std::shared_ptr<ByteArray> Assets::getBytes(const std::string& id) {
+    auto target = resolve(id, AssetType::BINARY);
+    return target.library ? target.library->getBytes(target.name) : nullptr;
+}
+
+std::shared_ptr<Font> Assets::getFont(const std::string& id, bool useCache) {
+    useCache = useCache && cache.enabled;
+    if (useCache)
+        if (auto hit = cached(cache.font, id)) return hit;
+    auto target = resolve(id, AssetType::FONT);
+    if (!target.library) return nullptr;
+    auto font = target.library->getFont(target.name);
+    if (useCache && font) cache.font[id] = font;
+    return font;
+}
+
+std::shared_ptr<Sound> Assets::getMusic(const std::string& id, bool useCache) {
+    useCache = useCache && cache.enabled;
+    if (useCache)
+        if (auto hit = cached(cache.sound, id)) return hit;
+    auto target = resolve(id, AssetType::MUSIC);
+    if (!target.library) return nullptr;
+    auto sound = target.library->getMusic(target.name);
+    if (useCache && sound) cache.sound[id] = sound;
+    return sound;
+}
+
+std::optional<std::string> Assets::getPath(const std::string& id) {
+    auto [libraryName, name] = split(id);
+    auto library = getLibrary(libraryName);
+    if (!library) {
+        TRACE("There is no asset library named \"" + libraryName + "\" (asked for the path of \"" + id + "\")");
+        return std::nullopt;
+    }
+    if (!library->exists(name, std::nullopt)) {
+        TRACE("There is no asset with the id \"" + id + "\"");
+        return std::nullopt;
+    }
+    return library->getPath(name);
+}
+
+std::shared_ptr<Sound> Assets::getSound(const std::string& id, bool useCache) {
+    useCache = useCache && cache.enabled;
+    if (useCache)
+        if (auto hit = cached(cache.sound, id)) return hit;
+    auto target = resolve(id, AssetType::SOUND);
+    if (!target.library) return nullptr;
+    auto sound = target.library->getSound(target.name);
+    if (useCache && sound) cache.sound[id] = sound;
+    return sound;
+}
+
+std::optional<std::string> Assets::getText(const std::string& id) {
+    auto target = resolve(id, AssetType::TEXT);
+    return target.library ? target.library->getText(target.name) : std::nullopt;
+}
+
+std::vector<std::string> Assets::list(std::optional<AssetType> type) {
+    auto library = getLibrary("default");
+    return library ? library->list(type) : std::vector<std::string>{};
+}
+
+EventDispatcher& Assets::events() {
+    if (!_events) _events = std::make_unique<EventDispatcher>();
+    return *_events;
+}
+
+void Assets::onLibraryEvent(AssetLibrary&, const std::string& event) {
+    if (event != CHANGE) return;
+    cache.clear();
+    Event change(CHANGE);
+    events().dispatchEvent(change);
 }
 
 void Assets::resetStatics() {
     _initialized = false;
     _libraries.clear();
+    cache = Cache();
+    _events.reset();
 }
 
 }  // namespace platform

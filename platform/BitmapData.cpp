@@ -1,9 +1,13 @@
 #include "platform/BitmapData.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
+#include "platform/ByteArray.hpp"
+#include "platform/ImageDecoder.hpp"
 #include "platform/TextureCache.hpp"
+#include "platform/Trace.hpp"
 
 namespace platform {
 
@@ -72,6 +76,42 @@ void BitmapData::dispose() {
     _disposed = true;
     _pixels.clear();
     _pixels.shrink_to_fit();
+    _texture.reset();
+    ++_version;
+}
+
+std::shared_ptr<BitmapData> BitmapData::load(const std::string& path) {
+    if (path.empty()) {
+        TRACE("Could not load an image: no file path was given");
+        return nullptr;
+    }
+    auto bytes = ByteArray::readFile(path);
+    if (!bytes) {
+        TRACE("Could not load image \"" + path + "\": the file is missing or cannot be read");
+        return nullptr;
+    }
+    return fromBytes(*bytes, "image \"" + path + "\"");
+}
+
+std::shared_ptr<BitmapData> BitmapData::fromBytes(const ByteArray& bytes, const std::string& what) {
+    DecodedImage image;
+    std::string error;
+    if (!ImageDecoder::decode(bytes.data(), bytes.get_length(), image, error)) {
+        TRACE("Could not load " + what + ": " + error);
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<BitmapData>(0, 0, image.transparent, 0);
+    bitmap->setSurface(image.width, image.height, image.transparent, std::move(image.pixels));
+    return bitmap;
+}
+
+void BitmapData::setSurface(Int width, Int height, bool transparent, std::vector<std::uint32_t> pixels) {
+    assert(pixels.size() == static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)));
+    _width = std::max(0, width);
+    _height = std::max(0, height);
+    _transparent = transparent;
+    _pixels = std::move(pixels);
+    _disposed = false;
     _texture.reset();
     ++_version;
 }

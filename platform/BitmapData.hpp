@@ -4,6 +4,7 @@
 // bitmap keeps every alpha at 0xFF. The renderer uploads a texture only when `version` changed.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Int.hpp"
@@ -11,6 +12,7 @@
 
 namespace platform {
 
+class ByteArray;
 class TextureCache;
 
 class BitmapData {
@@ -39,6 +41,14 @@ public:
     void dispose();
     void lock() {}
     void unlock() {}
+
+    // A new bitmap decoded from a PNG or JPEG file. A missing, unreadable or undecodable file (or
+    // an empty path) gives null and one trace line naming the file and the reason.
+    static std::shared_ptr<BitmapData> load(const std::string& path);
+    // A new bitmap decoded from PNG or JPEG bytes; null and a trace line when they do not decode.
+    static std::shared_ptr<BitmapData> fromBytes(const ByteArray& bytes, const std::string& what = "image data");
+    // Replaces size, transparency and pixels (premultiplied, width × height of them) at once.
+    void setSurface(Int width, Int height, bool transparent, std::vector<std::uint32_t> pixels);
 
     // Low level access for the platform layer: premultiplied pixels, row stride = width.
     std::uint32_t* pixels() { return _pixels.data(); }

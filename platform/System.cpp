@@ -1,5 +1,6 @@
 #include "platform/System.hpp"
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/Error.hpp"
@@ -34,5 +35,19 @@ void System::setCwd(const std::string& directory) {
 }
 
 std::string System::getCwd() { return std::filesystem::current_path().string(); }
+
+std::string System::fullPath(const std::string& path) {
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+double System::modificationTime(const std::string& path) {
+    std::error_code error;
+    auto time = std::filesystem::last_write_time(path, error);
+    if (error) return 0;
+    auto since = std::chrono::file_clock::to_sys(time).time_since_epoch();
+    return std::chrono::duration<double, std::milli>(since).count();
+}
 
 }  // namespace platform

@@ -16,6 +16,10 @@ public:
     // Throws Error when the directory cannot be made current.
     static void setCwd(const std::string& directory);
     static std::string getCwd();
+    // The absolute form of path, resolved against the current directory now.
+    static std::string fullPath(const std::string& path);
+    // The file's last modification time in milliseconds since the epoch; 0 when there is no file.
+    static double modificationTime(const std::string& path);
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/Trace.hpp"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -9,6 +10,11 @@ namespace {
 TraceFunction& current() {
     static TraceFunction function;
     return function;
+}
+// Lines may come from the asset loading worker too; recursive so a trace function may trace.
+std::recursive_mutex& traceMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
 }
 }  // namespace
 
@@ -19,6 +25,7 @@ void defaultTrace(std::string_view message, std::string_view unit, int line) {
 }
 
 void trace(std::string_view message, std::string_view unit, int line) {
+    std::lock_guard lock(traceMutex());
     if (current())
         current()(message, unit, line);
     else
@@ -26,6 +33,7 @@ void trace(std::string_view message, std::string_view unit, int line) {
 }
 
 TraceFunction setTraceFunction(TraceFunction function) {
+    std::lock_guard lock(traceMutex());
     return std::exchange(current(), std::move(function));
 }
 

@@ -1,0 +1,91 @@
+#pragma once
+// Small helpers for tests that touch files or trace lines.
+//
+//   ScopedDirectory dir;                 // a fresh empty directory, made current until dir ends
+//   dir.write("manifest", "ah");
+//   TraceCapture traces;                 // trace lines go to traces.lines instead of stdout
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Trace.hpp"
+
+namespace harness {
+
+class ScopedDirectory {
+public:
+    ScopedDirectory() : _previous(std::filesystem::current_path()) {
+        static std::atomic<int> counter{0};
+        _path = std::filesystem::temp_directory_path() /
+                ("tessalines-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(_path);
+        std::filesystem::create_directories(_path);
+        std::filesystem::current_path(_path);
+    }
+    ~ScopedDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(_previous, ignored);
+        std::filesystem::remove_all(_path, ignored);
+    }
+    ScopedDirectory(const ScopedDirectory&) = delete;
+    ScopedDirectory& operator=(const ScopedDirectory&) = delete;
+
+    const std::filesystem::path& path() const { return _path; }
+
+    // Writes a file (relative to the directory), making its parent directories.
+    void write(const std::string& name, std::string_view bytes) const {
+        auto file = _path / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    template <class Byte>
+    void write(const std::string& name, const std::vector<Byte>& bytes) const {
+        write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+    // Sets a file's modification time to the epoch plus ms milliseconds.
+    void touch(const std::string& name, long long ms) const {
+        auto sys = std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
+        std::filesystem::last_write_time(_path / name, std::chrono::file_clock::from_sys(sys));
+    }
+
+private:
+    std::filesystem::path _previous;
+    std::filesystem::path _path;
+};
+
+// Collects trace lines, formatted as printed ("unit:line: message"), while it lives.
+class TraceCapture {
+public:
+    TraceCapture() {
+        _old = platform::setTraceFunction([this](std::string_view message, std::string_view unit, int line) {
+            std::lock_guard lock(_mutex);
+            _lines.push_back(std::string(unit) + ":" + std::to_string(line) + ": " + std::string(message));
+        });
+    }
+    ~TraceCapture() { platform::setTraceFunction(std::move(_old)); }
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(_mutex);
+        return _lines;
+    }
+    void clear() {
+        std::lock_guard lock(_mutex);
+        _lines.clear();
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<std::string> _lines;
+    platform::TraceFunction _old;
+};
+
+}  // namespace harness
