@@ -78,6 +78,7 @@ public:
 
 private:
     void handle(const SystemEvent& event);
+    void dispatchInput(const SystemEvent& event);
     struct Window;
     std::unique_ptr<Window> _window;
     std::unique_ptr<Renderer> _renderer;

@@ -2,6 +2,7 @@
 
 #include "engine/QVL.hpp"
 #include "engine/graphics/Draw.hpp"
+#include "engine/input/Gesture.hpp"
 #include "engine/input/Input.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Error.hpp"
@@ -15,6 +16,7 @@ void Harness::resetStatics() {
     Lib::shutdown();
     com::quorvel::QVL::resetStatics();
     com::quorvel::utils::Input::resetStatics();
+    com::quorvel::utils::Gesture::resetStatics();
     com::quorvel::utils::Draw::resetStatics();
     platform::Assets::resetStatics();
 }
