@@ -3,12 +3,21 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/Error.hpp"
+#include "platform/JoystickEvent.hpp"
+#include "platform/KeyMap.hpp"
+#include "platform/KeyboardEvent.hpp"
+#include "platform/MouseEvent.hpp"
+#include "platform/Multitouch.hpp"
 #include "platform/Renderer.hpp"
+#include "platform/SlotTable.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/Timer.hpp"
+#include "platform/TouchEvent.hpp"
 #include "platform/WindowFlags.hpp"
 
 namespace platform {
@@ -23,8 +32,17 @@ struct Application::Window {
     SDL_Renderer* renderer = nullptr;
     SDL_Surface* surface = nullptr;  // headless back buffer
     bool videoInitialised = false;
+    bool joystickInitialised = false;
+    // Open pads by SDL instance id, their slots, and each slot's current axis values.
+    std::map<SDL_JoystickID, SDL_Joystick*> joysticks;
+    SlotTable pads;
+    std::map<Int, std::vector<Float>> padAxes;
+    // Fingers by touch device and finger id.
+    SlotTable fingers;
 
     ~Window() {
+        for (auto& [id, joystick] : joysticks) SDL_JoystickClose(joystick);
+        if (joystickInitialised) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
         if (window) SDL_DestroyWindow(window);
@@ -60,6 +78,8 @@ Application::Application(const WindowConfig& config)
         if (!_window->renderer)
             _window->renderer = SDL_CreateRenderer(_window->window, -1, rendererFlags | SDL_RENDERER_SOFTWARE);
         SDL_GetWindowSize(_window->window, &width, &height);
+        // Pads are optional: without the subsystem the game simply sees none.
+        _window->joystickInitialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
     }
     if (!_window->renderer) throw Error(std::string("Cannot create a renderer: ") + SDL_GetError());
     _renderer = std::make_unique<Renderer>(_window->renderer);
@@ -68,6 +88,9 @@ Application::Application(const WindowConfig& config)
     if (!_headless && (config.flags & WindowFlags::FULLSCREEN)) _stage->hostDisplayStateChanged(StageDisplayState::FULL_SCREEN);
     _root = std::make_shared<Sprite>();
     _stage->addChild(_root);
+    // Headless, tests inject fingers as events, so touch input is always there.
+    Multitouch::supportsTouchEvents = _headless || SDL_GetNumTouchDevices() > 0;
+    Multitouch::inputMode = MultitouchInputMode::NONE;
     g_instance = this;
 }
 
@@ -87,6 +110,25 @@ Int Application::now() const {
 
 void Application::addTimer(const std::shared_ptr<Timer>& timer) { _timers.push_back(timer); }
 
+namespace {
+
+std::optional<MouseButton> mouseButton(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return MouseButton::LEFT;
+        case SDL_BUTTON_MIDDLE: return MouseButton::MIDDLE;
+        case SDL_BUTTON_RIGHT: return MouseButton::RIGHT;
+        default: return std::nullopt;
+    }
+}
+
+Float axisValue(Sint16 value) { return std::clamp(value / 32767.0, -1.0, 1.0); }
+
+std::string fingerKey(const SDL_TouchFingerEvent& e) {
+    return std::to_string(e.touchId) + ":" + std::to_string(e.fingerId);
+}
+
+}  // namespace
+
 void Application::pollWindowEvents() {
     if (_headless) return;
     SDL_Event e;
@@ -101,6 +143,102 @@ void Application::pollWindowEvents() {
                     case SDL_WINDOWEVENT_FOCUS_LOST: post(FocusLost{}); break;
                     case SDL_WINDOWEVENT_CLOSE: post(QuitRequested{}); break;
                     default: break;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const SDL_Keysym& k = e.key.keysym;
+                KeyStroke stroke = KeyMap::translate(k.scancode, k.sym, (k.mod & KMOD_SHIFT) != 0, (k.mod & KMOD_CAPS) != 0);
+                if (stroke.keyCode == 0) break;
+                bool shift = (k.mod & KMOD_SHIFT) != 0, ctrl = (k.mod & KMOD_CTRL) != 0, alt = (k.mod & KMOD_ALT) != 0;
+                // Auto-repeat comes as further key-downs, as the input layer expects.
+                if (e.type == SDL_KEYDOWN)
+                    post(KeyDown{stroke.keyCode, stroke.charCode, shift, ctrl, alt});
+                else
+                    post(KeyUp{stroke.keyCode, stroke.charCode, shift, ctrl, alt});
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (auto button = mouseButton(e.button.button)) {
+                    post(MouseMoved{static_cast<Float>(e.button.x), static_cast<Float>(e.button.y)});
+                    if (e.type == SDL_MOUSEBUTTONDOWN)
+                        post(MouseButtonDown{*button});
+                    else
+                        post(MouseButtonUp{*button});
+                }
+                break;
+            case SDL_MOUSEWHEEL: {
+                Int delta = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (delta != 0) post(MouseWheel{delta});  // sideways scrolling has no vertical notch
+                break;
+            }
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // SDL gives fingers 0 … 1 across the window and 64-bit ids; the stage wants pixels
+                // and small ids.
+                Float x = e.tfinger.x * _stage->get_stageWidth(), y = e.tfinger.y * _stage->get_stageHeight();
+                std::string key = fingerKey(e.tfinger);
+                if (e.type == SDL_FINGERDOWN) {
+                    post(TouchBegin{_window->fingers.acquire(key), x, y});
+                } else if (e.type == SDL_FINGERMOTION) {
+                    if (auto id = _window->fingers.find(key)) post(TouchMove{*id, x, y});
+                } else if (auto id = _window->fingers.release(key)) {
+                    post(TouchEnd{*id, x, y});
+                }
+                break;
+            }
+            case SDL_JOYDEVICEADDED: {
+                SDL_Joystick* joystick = SDL_JoystickOpen(e.jdevice.which);
+                if (!joystick) break;
+                SDL_JoystickID instance = SDL_JoystickInstanceID(joystick);
+                if (_window->joysticks.count(instance)) {
+                    SDL_JoystickClose(joystick);  // announced twice: keep the one handle
+                    break;
+                }
+                _window->joysticks[instance] = joystick;
+                char guid[33] = {};
+                SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(joystick), guid, sizeof guid);
+                Int slot = _window->pads.acquire(std::to_string(instance), guid);
+                _window->padAxes[slot].assign(static_cast<size_t>(std::max(0, SDL_JoystickNumAxes(joystick))), 0.0);
+                break;
+            }
+            case SDL_JOYDEVICEREMOVED: {
+                auto it = _window->joysticks.find(e.jdevice.which);
+                if (it == _window->joysticks.end()) break;
+                SDL_JoystickClose(it->second);
+                _window->joysticks.erase(it);
+                _window->pads.release(std::to_string(e.jdevice.which));
+                break;
+            }
+            case SDL_JOYAXISMOTION:
+                if (auto slot = _window->pads.find(std::to_string(e.jaxis.which))) {
+                    auto& axes = _window->padAxes[*slot];
+                    if (e.jaxis.axis >= axes.size()) axes.resize(e.jaxis.axis + 1u, 0.0);
+                    axes[e.jaxis.axis] = axisValue(e.jaxis.value);
+                    post(JoyAxisMoved{*slot, axes});
+                }
+                break;
+            case SDL_JOYBALLMOTION:
+                if (auto slot = _window->pads.find(std::to_string(e.jball.which)))
+                    post(JoyBallMoved{*slot, e.jball.ball, static_cast<Float>(e.jball.xrel), static_cast<Float>(e.jball.yrel)});
+                break;
+            case SDL_JOYHATMOTION:
+                if (auto slot = _window->pads.find(std::to_string(e.jhat.which))) {
+                    Uint8 v = e.jhat.value;
+                    Float x = ((v & SDL_HAT_RIGHT) ? 1 : 0) - ((v & SDL_HAT_LEFT) ? 1 : 0);
+                    Float y = ((v & SDL_HAT_DOWN) ? 1 : 0) - ((v & SDL_HAT_UP) ? 1 : 0);
+                    post(JoyHatMoved{*slot, e.jhat.hat, x, y});
+                }
+                break;
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP:
+                if (auto slot = _window->pads.find(std::to_string(e.jbutton.which))) {
+                    if (e.type == SDL_JOYBUTTONDOWN)
+                        post(JoyButtonDown{*slot, e.jbutton.button});
+                    else
+                        post(JoyButtonUp{*slot, e.jbutton.button});
                 }
                 break;
             default: break;
@@ -118,7 +256,7 @@ void Application::dispatchEvents() {
 
 void Application::handle(const SystemEvent& event) {
     std::visit(
-        [this](const auto& e) {
+        [this, &event](const auto& e) {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, QuitRequested>) {
                 _quit = true;
@@ -132,6 +270,64 @@ void Application::handle(const SystemEvent& event) {
                 _stage->dispatchEvent(ev);
             } else if constexpr (std::is_same_v<T, MouseMoved>) {
                 _stage->hostMouseMoved(e.x, e.y);
+            } else {
+                dispatchInput(event);
+            }
+        },
+        event);
+}
+
+namespace {
+
+const char* buttonEventType(MouseButton button, bool down) {
+    switch (button) {
+        case MouseButton::MIDDLE: return down ? MouseEvent::MIDDLE_MOUSE_DOWN : MouseEvent::MIDDLE_MOUSE_UP;
+        case MouseButton::RIGHT: return down ? MouseEvent::RIGHT_MOUSE_DOWN : MouseEvent::RIGHT_MOUSE_UP;
+        default: return down ? MouseEvent::MOUSE_DOWN : MouseEvent::MOUSE_UP;
+    }
+}
+
+}  // namespace
+
+// The device events become stage events; nothing below the stage receives them.
+void Application::dispatchInput(const SystemEvent& event) {
+    Stage& stage = *_stage;
+    std::visit(
+        [&stage](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, KeyDown> || std::is_same_v<T, KeyUp>) {
+                KeyboardEvent ev(std::is_same_v<T, KeyDown> ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP, e.charCode,
+                                 e.keyCode, e.shiftKey, e.ctrlKey, e.altKey);
+                stage.dispatchEvent(ev);
+            } else if constexpr (std::is_same_v<T, MouseButtonDown> || std::is_same_v<T, MouseButtonUp>) {
+                constexpr bool down = std::is_same_v<T, MouseButtonDown>;
+                MouseEvent ev(buttonEventType(e.button, down), stage.mouseStageX(), stage.mouseStageY(), down);
+                stage.dispatchEvent(ev);
+            } else if constexpr (std::is_same_v<T, MouseWheel>) {
+                MouseEvent ev(MouseEvent::MOUSE_WHEEL, stage.mouseStageX(), stage.mouseStageY(), false, e.delta);
+                stage.dispatchEvent(ev);
+            } else if constexpr (std::is_same_v<T, TouchBegin> || std::is_same_v<T, TouchMove> ||
+                                 std::is_same_v<T, TouchEnd>) {
+                if (Multitouch::inputMode != MultitouchInputMode::TOUCH_POINT) return;
+                const char* type = std::is_same_v<T, TouchBegin>  ? TouchEvent::TOUCH_BEGIN
+                                   : std::is_same_v<T, TouchMove> ? TouchEvent::TOUCH_MOVE
+                                                                  : TouchEvent::TOUCH_END;
+                TouchEvent ev(type, e.id, e.x, e.y);
+                stage.dispatchEvent(ev);
+            } else if constexpr (std::is_same_v<T, JoyAxisMoved>) {
+                JoystickEvent ev(JoystickEvent::AXIS_MOVE, e.device);
+                ev.axis = e.axes;
+                stage.dispatchEvent(ev);
+            } else if constexpr (std::is_same_v<T, JoyBallMoved>) {
+                JoystickEvent ev(JoystickEvent::BALL_MOVE, e.device, e.ball, e.x, e.y);
+                stage.dispatchEvent(ev);
+            } else if constexpr (std::is_same_v<T, JoyHatMoved>) {
+                JoystickEvent ev(JoystickEvent::HAT_MOVE, e.device, e.hat, e.x, e.y);
+                stage.dispatchEvent(ev);
+            } else if constexpr (std::is_same_v<T, JoyButtonDown> || std::is_same_v<T, JoyButtonUp>) {
+                JoystickEvent ev(std::is_same_v<T, JoyButtonDown> ? JoystickEvent::BUTTON_DOWN : JoystickEvent::BUTTON_UP,
+                                 e.device, e.button);
+                stage.dispatchEvent(ev);
             }
         },
         event);

@@ -80,6 +80,7 @@ public:
 
 private:
     void handle(const SystemEvent& event);
+    void dispatchInput(const SystemEvent& event);
     struct Window;
     WindowConfig _config;
     std::unique_ptr<Window> _window;

@@ -4,6 +4,7 @@
 #include "engine/ModrelInfo.hpp"
 #include "engine/QVL.hpp"
 #include "engine/graphics/Draw.hpp"
+#include "engine/input/Gesture.hpp"
 #include "engine/input/Input.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Error.hpp"
@@ -19,6 +20,7 @@ void Harness::resetStatics() {
     com::quorvel::QVL::resetStatics();
     com::quorvel::utils::ModrelInfo::resetStatics();
     com::quorvel::utils::Input::resetStatics();
+    com::quorvel::utils::Gesture::resetStatics();
     com::quorvel::utils::Draw::resetStatics();
     // The loading worker stops before the registry lets go of the library its loads use.
     DefaultAssetLibrary::resetStatics();
