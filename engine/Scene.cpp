@@ -146,16 +146,16 @@ const std::vector<Int>& Scene::get_layerList() const {
         it->second->placed = build;
         return true;
     };
-    std::vector<Int> kept, added;
-    kept.reserve(_layerList.size());
+    std::vector<Int>& kept = _layerScratch;
+    kept.clear();
     for (Int layer : _layerList)
         if (place(layer)) kept.push_back(layer);
-    for (Int layer : _newLayers)
-        if (place(layer)) added.push_back(layer);
+    std::erase_if(_newLayers, [&](Int layer) { return !place(layer); });
     auto before = [this](Int a, Int b) { return layerSort(a, b) < 0; };
-    std::sort(added.begin(), added.end(), before);
+    std::sort(_newLayers.begin(), _newLayers.end(), before);
     _layerList.clear();
-    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(_layerList), before);
+    std::merge(kept.begin(), kept.end(), _newLayers.begin(), _newLayers.end(), std::back_inserter(_layerList),
+               before);
     _newLayers.clear();
     _layerListDirty = false;
     return _layerList;
@@ -553,7 +553,12 @@ void Scene::removeUpdate(Entity& e) {
 void Scene::addRender(Entity& e) {
     std::shared_ptr<Layer>& record = _layers[e._layer];
     if (!record) {
-        record = std::make_shared<Layer>();
+        if (_spareLayers.empty()) {
+            record = std::make_shared<Layer>();
+        } else {
+            record = std::move(_spareLayers.back());
+            _spareLayers.pop_back();
+        }
         _newLayers.push_back(e._layer);
         _layerListDirty = true;
         // A scene that changes layers for long without being drawn must not pile up new numbers.
@@ -570,6 +575,12 @@ void Scene::removeRender(Entity& e) {
     if (record->list.empty()) {
         _layers.erase(it);
         _layerListDirty = true;
+        // Layers empty and fill again all the time when entities move by depth: keep a few records
+        // for reuse, unless a walk still holds this one.
+        if (record.use_count() == 1 && _spareLayers.size() < 64) {
+            record->placed = 0;
+            _spareLayers.push_back(std::move(record));
+        }
     }
 }
 

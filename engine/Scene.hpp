@@ -250,9 +250,11 @@ private:
     // so a frame in which every entity changes layer costs O(layers) once, not per change.
     mutable std::vector<Int> _layerList;
     mutable std::vector<Int> _newLayers;
+    mutable std::vector<Int> _layerScratch;
     mutable bool _layerListDirty = false;
     mutable unsigned _layerListBuilds = 0;
     std::unordered_map<Int, std::shared_ptr<Layer>> _layers;
+    std::vector<std::shared_ptr<Layer>> _spareLayers;
     ByName<Int> _classCount;
     ByName<std::shared_ptr<EntityList>> _types;
     ByName<std::shared_ptr<Entity>> _recycled;

@@ -299,7 +299,7 @@ TEST(SceneLayers, LayerStructuresStayInStepUnderRandomLayerChanges) {
     Scene s;
     std::vector<std::shared_ptr<Recorder>> entities;
     for (int i = 0; i < 60; ++i) {
-        entities.push_back(recorder("e" + std::to_string(i), log, static_cast<Int>(random() % 8)));
+        entities.push_back(recorder(std::string("e").append(std::to_string(i)), log, static_cast<Int>(random() % 8)));
         s.add(entities.back());
     }
     s.updateLists();
@@ -570,14 +570,18 @@ TEST(SceneRecycle, ClearingChainsMakesCreateConstructAgain) {
 TEST(SceneRecycle, ALongChainAndLongListsGoWithoutDeepRecursion) {
     auto s = std::make_unique<Scene>();
     std::vector<std::weak_ptr<Entity>> watch;
+    std::vector<std::shared_ptr<Entity>> entities;
     for (int i = 0; i < 100000; ++i) {
-        auto e = std::make_shared<Entity>();
-        e->set_type("t");
-        s->add(e);
-        if (i % 2) s->recycle(e);
-        if (i % 1000 == 0) watch.push_back(e);
+        entities.push_back(std::make_shared<Entity>());
+        entities.back()->set_type("t");
+        s->add(entities.back());
+        if (i % 1000 == 0) watch.push_back(entities.back());
     }
     s->updateLists();
+    for (std::size_t i = 1; i < entities.size(); i += 2) s->recycle(entities[i]);
+    s->updateLists();
+    EXPECT_EQ(s->get_count(), 50000);
+    entities.clear();
     s.reset();
     for (const auto& w : watch) EXPECT_TRUE(w.expired());
 }
