@@ -109,10 +109,9 @@ void Scene::render() {
     // The scene is the target of the frame's tile batches, drawn into its sprite's vector surface.
     if (hardware) sprite->graphics->clear();
     for (std::size_t i = 0; i < get_layerList().size(); ++i) {
-        const Int layer = get_layerList()[i];
+        const Int layer = _layerList[i];
         if (auto shown = _layerDisplay.find(layer); shown != _layerDisplay.end() && !shown->second) continue;
-        std::shared_ptr<Layer> record = layerOf(layer);
-        if (!record) continue;
+        std::shared_ptr<Layer> record = _layerListRecords[i];  // held: a drawn entity may empty it
         record->list.walk([](const std::shared_ptr<Entity>& e) {
             if (e->visible) e->render();
             return false;
@@ -136,29 +135,36 @@ Int Scene::layerSort(Int a, Int b) const {
 
 const std::vector<Int>& Scene::get_layerList() const {
     if (!_layerListDirty) return _layerList;
-    // Stamp each layer placed in this build: a number may be listed twice (it emptied and came back),
-    // and a number whose list has gone is dropped.
-    if (++_layerListBuilds == 0) ++_layerListBuilds;
-    const unsigned build = _layerListBuilds;
-    auto place = [&](Int layer) {
-        auto it = _layers.find(layer);
-        if (it == _layers.end() || it->second->placed == build) return false;
-        it->second->placed = build;
-        return true;
-    };
-    std::vector<Int>& kept = _layerScratch;
-    kept.clear();
-    for (Int layer : _layerList)
-        if (place(layer)) kept.push_back(layer);
-    std::erase_if(_newLayers, [&](Int layer) { return !place(layer); });
-    auto before = [this](Int a, Int b) { return layerSort(a, b) < 0; };
-    std::sort(_newLayers.begin(), _newLayers.end(), before);
+    auto before = [this](const LayerEntry& a, const LayerEntry& b) { return layerSort(a.first, b.first) < 0; };
+    if (!_newLayers.empty()) {
+        // A number is new only while it has no record, so it is not in the order yet.
+        std::sort(_newLayers.begin(), _newLayers.end(), before);
+        const auto middle = static_cast<std::ptrdiff_t>(_layerOrder.size());
+        _layerOrder.insert(_layerOrder.end(), std::make_move_iterator(_newLayers.begin()),
+                           std::make_move_iterator(_newLayers.end()));
+        std::inplace_merge(_layerOrder.begin(), _layerOrder.begin() + middle, _layerOrder.end(), before);
+        _newLayers.clear();
+    }
+    compactLayers();
     _layerList.clear();
-    std::merge(kept.begin(), kept.end(), _newLayers.begin(), _newLayers.end(), std::back_inserter(_layerList),
-               before);
-    _newLayers.clear();
+    _layerListRecords.clear();
+    for (const auto& [layer, record] : _layerOrder) {
+        if (record->list.empty()) continue;
+        _layerList.push_back(layer);
+        _layerListRecords.push_back(record);
+    }
     _layerListDirty = false;
     return _layerList;
+}
+
+void Scene::compactLayers() const {
+    const std::size_t used = _layers.size() - _emptyLayers;
+    if (_emptyLayers <= used + 64) return;
+    std::erase_if(_layers, [](const auto& entry) { return entry.second->list.empty(); });
+    std::erase_if(_layerOrder, [](const LayerEntry& entry) { return entry.second->list.empty(); });
+    std::erase_if(_newLayers, [](const LayerEntry& entry) { return entry.second->list.empty(); });
+    _emptyLayers = 0;
+    _layerListDirty = true;
 }
 
 Int Scene::get_mouseX() const {
@@ -406,10 +412,11 @@ void Scene::collideCircleInto(const std::string& type, Float circleX, Float circ
     std::shared_ptr<EntityList> list = typeList(type);
     if (!list) return;
     const Float r2 = radius * radius;
-    for (const std::shared_ptr<Entity>& e : *list) {
+    list->walk([&](const std::shared_ptr<Entity>& e) {
         const Float ex = e->get_x() - circleX, ey = e->get_y() - circleY;
         if (ex * ex + ey * ey < r2) into.push_back(e);
-    }
+        return false;
+    });
 }
 
 // --- nearest ---------------------------------------------------------------------------------------------
@@ -553,16 +560,12 @@ void Scene::removeUpdate(Entity& e) {
 void Scene::addRender(Entity& e) {
     std::shared_ptr<Layer>& record = _layers[e._layer];
     if (!record) {
-        if (_spareLayers.empty()) {
-            record = std::make_shared<Layer>();
-        } else {
-            record = std::move(_spareLayers.back());
-            _spareLayers.pop_back();
-        }
-        _newLayers.push_back(e._layer);
+        record = std::make_shared<Layer>();
+        _newLayers.emplace_back(e._layer, record);
         _layerListDirty = true;
-        // A scene that changes layers for long without being drawn must not pile up new numbers.
-        if (_newLayers.size() > 2 * _layers.size() + 64) get_layerList();
+    } else if (record->list.empty()) {
+        --_emptyLayers;
+        _layerListDirty = true;
     }
     record->list.push(e.self());
 }
@@ -570,18 +573,12 @@ void Scene::addRender(Entity& e) {
 void Scene::removeRender(Entity& e) {
     auto it = _layers.find(e._layer);
     if (it == _layers.end()) return;
-    std::shared_ptr<Layer> record = it->second;  // a walk may hold the list too; it outlives the erase
-    record->list.remove(e);
-    if (record->list.empty()) {
-        _layers.erase(it);
-        _layerListDirty = true;
-        // Layers empty and fill again all the time when entities move by depth: keep a few records
-        // for reuse, unless a walk still holds this one.
-        if (record.use_count() == 1 && _spareLayers.size() < 64) {
-            record->placed = 0;
-            _spareLayers.push_back(std::move(record));
-        }
-    }
+    Layer& record = *it->second;
+    if (!record.list.remove(e) || !record.list.empty()) return;
+    ++_emptyLayers;
+    _layerListDirty = true;
+    // A scene that keeps moving entities to new layers without being drawn must not pile up records.
+    compactLayers();
 }
 
 void Scene::addType(Entity& e) {

@@ -227,15 +227,17 @@ private:
     template <class V>
     using ByName = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
 
-    // One layer's render list. A record whose list empties is dropped at once; the layer list is
-    // brought in line lazily (see get_layerList).
+    // One layer's render list. A record whose list empties stays for a while (entities moving by
+    // depth empty and refill layers all the time); queries treat an empty record as no layer, and
+    // empty records are dropped once they outnumber the others.
     struct Layer {
         EntityList list{EntityList::Kind::Render};
-        // The layer-list rebuild that last placed this layer; tells duplicates apart.
-        unsigned placed = 0;
     };
+    using LayerEntry = std::pair<Int, std::shared_ptr<Layer>>;
 
     std::shared_ptr<Layer> layerOf(Int layer) const;
+    // Drops the empty layer records when they outnumber the others.
+    void compactLayers() const;
     std::shared_ptr<Entity> popRecycled(std::string_view className);
     // Takes a recycled entity out of its chain (it is being added directly, not through create).
     void unchainRecycled(Entity& e);
@@ -246,15 +248,17 @@ private:
     std::vector<std::shared_ptr<Entity>> _remove;
     std::vector<std::shared_ptr<Entity>> _recycle;
     EntityList _update{EntityList::Kind::Update};
-    // The ordered layer numbers. Rebuilt on read when layers appeared or emptied since the last read,
-    // so a frame in which every entity changes layer costs O(layers) once, not per change.
+    // Every record in layer order, the records made since that order was last brought up to date,
+    // and the ordered numbers of the non-empty ones (what get_layerList answers) with their records.
+    // Brought up to date on read, so a frame in which every entity changes layer costs O(layers)
+    // once, not per change; only layer numbers never seen before are sorted in.
+    mutable std::vector<LayerEntry> _layerOrder;
+    mutable std::vector<LayerEntry> _newLayers;
     mutable std::vector<Int> _layerList;
-    mutable std::vector<Int> _newLayers;
-    mutable std::vector<Int> _layerScratch;
+    mutable std::vector<std::shared_ptr<Layer>> _layerListRecords;
     mutable bool _layerListDirty = false;
-    mutable unsigned _layerListBuilds = 0;
-    std::unordered_map<Int, std::shared_ptr<Layer>> _layers;
-    std::vector<std::shared_ptr<Layer>> _spareLayers;
+    mutable std::unordered_map<Int, std::shared_ptr<Layer>> _layers;
+    mutable std::size_t _emptyLayers = 0;
     ByName<Int> _classCount;
     ByName<std::shared_ptr<EntityList>> _types;
     ByName<std::shared_ptr<Entity>> _recycled;

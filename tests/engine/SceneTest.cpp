@@ -292,32 +292,44 @@ TEST(SceneLayers, AnOverriddenComparatorChangesTheLayerOrder) {
 }
 
 TEST(SceneLayers, LayerStructuresStayInStepUnderRandomLayerChanges) {
-    // Every entity moves layer over and over, with reads of the layer list in between and without;
-    // the list must always be exactly the layers in use, ordered, each once.
-    std::mt19937 random(7);
-    Log log;
-    Scene s;
-    std::vector<std::shared_ptr<Recorder>> entities;
-    for (int i = 0; i < 60; ++i) {
-        entities.push_back(recorder(std::string("e").append(std::to_string(i)), log, static_cast<Int>(random() % 8)));
-        s.add(entities.back());
-    }
-    s.updateLists();
-    for (int round = 0; round < 300; ++round) {
-        for (int k = 0; k < 10; ++k) {
-            auto& e = entities[random() % entities.size()];
-            e->set_layer(static_cast<Int>(random() % 12) - 2);
+    // Entities move layer over and over, with reads of the layer list in between and without; the
+    // list must always be exactly the layers in use, ordered, each once. The wide spread makes many
+    // layers empty out, so their records are dropped along the way.
+    struct Phase {
+        int spread, rounds, readEvery;
+    };
+    for (const Phase& phase : {Phase{12, 300, 2}, Phase{1000, 300, 3}, Phase{100000, 50, 25}}) {
+        std::mt19937 random(7);
+        Log log;
+        Scene s;
+        std::vector<std::shared_ptr<Recorder>> entities;
+        for (int i = 0; i < 60; ++i) {
+            entities.push_back(recorder(std::string("e").append(std::to_string(i)), log, static_cast<Int>(random() % 8)));
+            s.add(entities.back());
         }
-        if (round % 3 == 0) continue;  // let changes pile up between reads
-        std::map<Int, Int, std::greater<>> expected;
-        for (const auto& e : entities) ++expected[e->get_layer()];
-        std::vector<Int> layers;
-        for (const auto& [layer, n] : expected) {
-            layers.push_back(layer);
-            ASSERT_EQ(s.layerCount(layer), n) << "layer " << layer << " in round " << round;
+        s.updateLists();
+        for (int round = 0; round < phase.rounds; ++round) {
+            for (int k = 0; k < 20; ++k) {
+                auto& e = entities[random() % entities.size()];
+                e->set_layer(static_cast<Int>(random() % phase.spread) - 2);
+            }
+            if (round % phase.readEvery) continue;  // let changes pile up between reads
+            std::map<Int, Int, std::greater<>> expected;
+            for (const auto& e : entities) ++expected[e->get_layer()];
+            std::vector<Int> layers;
+            for (const auto& [layer, n] : expected) {
+                layers.push_back(layer);
+                ASSERT_EQ(s.layerCount(layer), n) << "layer " << layer << " in round " << round;
+            }
+            ASSERT_EQ(s.get_layerList(), layers) << "round " << round << ", spread " << phase.spread;
+            ASSERT_EQ(s.get_layers(), static_cast<Int>(layers.size()));
+            ASSERT_EQ(s.get_layerNearest(), layers.front());
+            ASSERT_EQ(s.get_layerFarthest(), layers.back());
         }
-        ASSERT_EQ(s.get_layerList(), layers) << "round " << round;
-        ASSERT_EQ(s.get_layers(), static_cast<Int>(layers.size()));
+        // Every entity is drawn once, layer by layer.
+        log.clear();
+        s.render();
+        EXPECT_EQ(log.size(), entities.size());
     }
 }
 
