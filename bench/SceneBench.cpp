@@ -33,6 +33,12 @@ private:
     Float _vy, _range;
 };
 
+// Crowd sizes from 1,000 to 16,000 entities.
+void crowdSizes(benchmark::internal::Benchmark* b) {
+    for (int n : {1000, 2000, 4000, 8000, 16000}) b->Arg(n);
+    b->Unit(benchmark::kMicrosecond);
+}
+
 std::shared_ptr<Scene> crowd(Int count, Float depthRange) {
     auto scene = std::make_shared<Scene>();
     for (Int i = 0; i < count; ++i) {
@@ -59,7 +65,7 @@ void BM_LayerChurnFrame(benchmark::State& state) {
     for (auto _ : state) frame(*scene);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LayerChurnFrame)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerChurnFrame)->Apply(crowdSizes);
 
 // As many depths as entities: layers appear and empty all the time.
 void BM_LayerChurnFrameManyLayers(benchmark::State& state) {
@@ -67,7 +73,7 @@ void BM_LayerChurnFrameManyLayers(benchmark::State& state) {
     for (auto _ : state) frame(*scene);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_LayerChurnFrameManyLayers)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerChurnFrameManyLayers)->Apply(crowdSizes);
 
 // Every entity of the crowd tests its next position against the 16 entities of type "solid" and
 // moves, the way the game's characters walk into walls and doors.
@@ -101,7 +107,7 @@ void BM_CollideAgainstTypeFrame(benchmark::State& state) {
     for (auto _ : state) frame(*scene);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CollideAgainstTypeFrame)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollideAgainstTypeFrame)->Apply(crowdSizes);
 
 // Scene queries over one type's list of N entities: each query walks the list, so its cost per
 // candidate, not per query, is what must stay flat.
@@ -117,6 +123,6 @@ void BM_SceneCollideRectQuery(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(scene->collideRect("walker", -500, -500, 10, 10));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SceneCollideRectQuery)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneCollideRectQuery)->Apply(crowdSizes);
 
 }  // namespace
