@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/ClassName.hpp"
+#include "engine/NameHash.hpp"
 #include "engine/math/Projection.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Int.hpp"
@@ -29,13 +30,9 @@ class Entity;
 class Mask {
     QUORVEL_CLASS_ROOT("com.quorvel.Mask")
 public:
-    // Heterogeneous lookup, so a dispatch looks a className() up without building a string.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
     // A test bound to the mask that made it, called with the other mask.
     using Check = std::function<bool(Mask&)>;
+    // Looked up by className() without building a string.
     using CheckMap = std::unordered_map<std::string, Check, NameHash, std::equal_to<>>;
 
     // Unattached: the parent is the sentinel entity. Adds the entries for plain masks and mask lists.

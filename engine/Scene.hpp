@@ -19,6 +19,7 @@
 
 #include "engine/Entity.hpp"
 #include "engine/EntityList.hpp"
+#include "engine/NameHash.hpp"
 #include "engine/Reflect.hpp"
 #include "engine/Tweener.hpp"
 #include "platform/Error.hpp"
@@ -220,10 +221,6 @@ protected:
     static const PropertyTable<Scene>& properties();
 
 private:
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
     template <class V>
     using ByName = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
 
