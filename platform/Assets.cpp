@@ -22,12 +22,22 @@ std::pair<std::string, std::string> split(const std::string& id) {
     return {library.empty() ? "default" : library, id.substr(colon + 1)};
 }
 
-template <class T>
-std::shared_ptr<T> cached(const std::map<std::string, std::shared_ptr<T>>& map, const std::string& id) {
-    auto it = map.find(id);
-    return it == map.end() ? nullptr : it->second;
-}
 }  // namespace
+
+// One lookup through the registry's cache of that kind: a hit answers at once, a miss asks the
+// library and keeps what it answered.
+template <class T, class Load>
+std::shared_ptr<T> Assets::lookup(std::map<std::string, std::shared_ptr<T>>& map, const std::string& id,
+                                  AssetType type, bool useCache, Load load) {
+    useCache = useCache && cache.enabled;
+    if (useCache)
+        if (auto it = map.find(id); it != map.end()) return it->second;
+    auto target = resolve(id, type);
+    if (!target.library) return nullptr;
+    std::shared_ptr<T> asset = load(*target.library, target.name);
+    if (useCache && asset) map[id] = asset;
+    return asset;
+}
 
 void Assets::registerLibrary(const std::string& name, std::shared_ptr<AssetLibrary> library) {
     if (library) library->eventCallback = onLibraryEvent;
@@ -66,14 +76,8 @@ bool Assets::exists(const std::string& id, std::optional<AssetType> type) {
 }
 
 std::shared_ptr<BitmapData> Assets::getBitmapData(const std::string& id, bool useCache) {
-    useCache = useCache && cache.enabled;
-    if (useCache)
-        if (auto hit = cached(cache.bitmapData, id)) return hit;
-    auto target = resolve(id, AssetType::IMAGE);
-    if (!target.library) return nullptr;
-    auto bitmap = target.library->getBitmapData(target.name);
-    if (useCache && bitmap) cache.bitmapData[id] = bitmap;
-    return bitmap;
+    return lookup(cache.bitmapData, id, AssetType::IMAGE, useCache,
+                  [](AssetLibrary& library, const std::string& name) { return library.getBitmapData(name); });
 }
 
 std::shared_ptr<ByteArray> Assets::getBytes(const std::string& id) {
@@ -82,25 +86,13 @@ std::shared_ptr<ByteArray> Assets::getBytes(const std::string& id) {
 }
 
 std::shared_ptr<Font> Assets::getFont(const std::string& id, bool useCache) {
-    useCache = useCache && cache.enabled;
-    if (useCache)
-        if (auto hit = cached(cache.font, id)) return hit;
-    auto target = resolve(id, AssetType::FONT);
-    if (!target.library) return nullptr;
-    auto font = target.library->getFont(target.name);
-    if (useCache && font) cache.font[id] = font;
-    return font;
+    return lookup(cache.font, id, AssetType::FONT, useCache,
+                  [](AssetLibrary& library, const std::string& name) { return library.getFont(name); });
 }
 
 std::shared_ptr<Sound> Assets::getMusic(const std::string& id, bool useCache) {
-    useCache = useCache && cache.enabled;
-    if (useCache)
-        if (auto hit = cached(cache.sound, id)) return hit;
-    auto target = resolve(id, AssetType::MUSIC);
-    if (!target.library) return nullptr;
-    auto sound = target.library->getMusic(target.name);
-    if (useCache && sound) cache.sound[id] = sound;
-    return sound;
+    return lookup(cache.sound, id, AssetType::MUSIC, useCache,
+                  [](AssetLibrary& library, const std::string& name) { return library.getMusic(name); });
 }
 
 std::optional<std::string> Assets::getPath(const std::string& id) {
@@ -118,14 +110,8 @@ std::optional<std::string> Assets::getPath(const std::string& id) {
 }
 
 std::shared_ptr<Sound> Assets::getSound(const std::string& id, bool useCache) {
-    useCache = useCache && cache.enabled;
-    if (useCache)
-        if (auto hit = cached(cache.sound, id)) return hit;
-    auto target = resolve(id, AssetType::SOUND);
-    if (!target.library) return nullptr;
-    auto sound = target.library->getSound(target.name);
-    if (useCache && sound) cache.sound[id] = sound;
-    return sound;
+    return lookup(cache.sound, id, AssetType::SOUND, useCache,
+                  [](AssetLibrary& library, const std::string& name) { return library.getSound(name); });
 }
 
 std::optional<std::string> Assets::getText(const std::string& id) {

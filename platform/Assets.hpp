@@ -79,6 +79,9 @@ private:
     };
     // The library and the id proper, or an empty library after reporting why.
     static Target resolve(const std::string& id, AssetType type);
+    template <class T, class Load>
+    static std::shared_ptr<T> lookup(std::map<std::string, std::shared_ptr<T>>& map, const std::string& id,
+                                     AssetType type, bool useCache, Load load);
     static void onLibraryEvent(AssetLibrary& library, const std::string& event);
 
     static inline bool _initialized = false;
