@@ -1,0 +1,3 @@
+// LeakSanitizer reads its default options from this hook, so every test program uses the project's
+// suppressions (one-time allocations inside system libraries) however ctest is started.
+extern "C" const char* __lsan_default_options() { return "suppressions=" TESSALINES_LSAN_SUPPRESSIONS; }
