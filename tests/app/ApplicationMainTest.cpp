@@ -78,7 +78,7 @@ struct ProgramRun {
     std::string err;
 };
 
-ProgramRun runProgram(const char* driver, bool interrupt) {
+ProgramRun runProgram(const char* driver, int interruptAfterMs) {
     auto exe = std::filesystem::current_path() / "tessalines";
     if (!std::filesystem::exists(exe)) return {};
     std::string errFile = (std::filesystem::temp_directory_path() / ("tessalines-err-" + std::to_string(getpid()))).string();
@@ -92,8 +92,8 @@ ProgramRun runProgram(const char* driver, bool interrupt) {
         execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (interrupt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (interruptAfterMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
         kill(pid, SIGTERM);  // SDL turns it into a quit request, as closing the window does
     }
     int status = 0;
@@ -112,14 +112,20 @@ ProgramRun runProgram(const char* driver, bool interrupt) {
 }  // namespace
 
 TEST(ProgramExit, AnErrorAtStartEndsWithTheErrorMessageAndMinusOne) {
-    ProgramRun run = runProgram("no-such-driver", false);
+    ProgramRun run = runProgram("no-such-driver", 0);
     if (run.status == -1) GTEST_SKIP() << "the program is not built next to the tests";
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.err.find("Error: "), std::string::npos) << run.err;
 }
 
 TEST(ProgramExit, AQuitRequestEndsWithZero) {
-    ProgramRun run = runProgram("dummy", true);
+    // A signal that arrives before the program has set up its window ends it the default way (no
+    // exit status); on a loaded machine start-up can take a while, so wait longer and try again.
+    ProgramRun run;
+    for (int waitMs : {1500, 5000, 15000}) {
+        run = runProgram("dummy", waitMs);
+        if (run.status != -1000) break;
+    }
     if (run.status == -1) GTEST_SKIP() << "the program is not built next to the tests";
     EXPECT_EQ(run.status, 0) << run.err;
 }
