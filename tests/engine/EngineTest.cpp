@@ -153,12 +153,17 @@ TEST(EngineFixedStep, EnterFrameDoesNotDriveTheFixedLoop) {
     EXPECT_EQ(engine->updates, 0);
 }
 
-TEST(EngineSceneSwitch, OldSceneEndsThenNewSceneBeginsInOneUpdate) {
+// An engine with two recording scenes, A and B, sharing one log.
+class EngineSceneSwitch : public ::testing::Test {
+protected:
     Harness h;
     std::vector<std::string> log;
-    auto engine = h.engine<Engine>();
-    auto a = std::make_shared<RecordingScene>("A", log);
-    auto b = std::make_shared<RecordingScene>("B", log);
+    std::shared_ptr<Engine> engine = h.engine<Engine>();
+    std::shared_ptr<RecordingScene> a = std::make_shared<RecordingScene>("A", log);
+    std::shared_ptr<RecordingScene> b = std::make_shared<RecordingScene>("B", log);
+};
+
+TEST_F(EngineSceneSwitch, OldSceneEndsThenNewSceneBeginsInOneUpdate) {
     engine->set_scene(a);
     EXPECT_NE(engine->get_scene(), a) << "a switch waits for the next update";
     h.frame();
@@ -175,12 +180,7 @@ TEST(EngineSceneSwitch, OldSceneEndsThenNewSceneBeginsInOneUpdate) {
     EXPECT_EQ(QVL::camera, b->camera);
 }
 
-TEST(EngineSceneSwitch, AssigningTwiceInOneFrameOnlyBeginsTheSecond) {
-    Harness h;
-    std::vector<std::string> log;
-    auto engine = h.engine<Engine>();
-    auto a = std::make_shared<RecordingScene>("A", log);
-    auto b = std::make_shared<RecordingScene>("B", log);
+TEST_F(EngineSceneSwitch, AssigningTwiceInOneFrameOnlyBeginsTheSecond) {
     engine->set_scene(a);
     engine->set_scene(b);
     h.frame();
@@ -188,12 +188,7 @@ TEST(EngineSceneSwitch, AssigningTwiceInOneFrameOnlyBeginsTheSecond) {
     EXPECT_TRUE(only(log, "A.").empty());
 }
 
-TEST(EngineSceneSwitch, AssigningTheCurrentSceneKeepsAPendingSwitch) {
-    Harness h;
-    std::vector<std::string> log;
-    auto engine = h.engine<Engine>();
-    auto a = std::make_shared<RecordingScene>("A", log);
-    auto b = std::make_shared<RecordingScene>("B", log);
+TEST_F(EngineSceneSwitch, AssigningTheCurrentSceneKeepsAPendingSwitch) {
     engine->set_scene(a);
     h.frame();
     EXPECT_EQ(engine->set_scene(b), a) << "the setter answers the scene that is still current";
@@ -202,12 +197,7 @@ TEST(EngineSceneSwitch, AssigningTheCurrentSceneKeepsAPendingSwitch) {
     EXPECT_EQ(engine->get_scene(), b);
 }
 
-TEST(EngineSceneSwitch, PushAndPopSwitchAtTheFollowingUpdates) {
-    Harness h;
-    std::vector<std::string> log;
-    auto engine = h.engine<Engine>();
-    auto a = std::make_shared<RecordingScene>("A", log);
-    auto b = std::make_shared<RecordingScene>("B", log);
+TEST_F(EngineSceneSwitch, PushAndPopSwitchAtTheFollowingUpdates) {
     engine->set_scene(a);
     h.frame();
     engine->pushScene(b);
@@ -230,9 +220,7 @@ TEST(EngineSceneSwitch, PushAndPopSwitchAtTheFollowingUpdates) {
     EXPECT_TRUE(only(log, "A.end").empty());
 }
 
-TEST(EngineSceneSwitch, NullSceneIsRejected) {
-    Harness h;
-    auto engine = h.engine<Engine>();
+TEST_F(EngineSceneSwitch, NullSceneIsRejected) {
     EXPECT_THROW(engine->set_scene(nullptr), platform::Error);
     EXPECT_THROW(engine->pushScene(nullptr), platform::Error);
     h.frame();  // and the loop goes on
