@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/BlendMode.hpp"
+#include "platform/ColorTransform.hpp"
 #include "platform/Int.hpp"
+#include "platform/Matrix.hpp"
+#include "platform/Point.hpp"
 #include "platform/Rectangle.hpp"
 
 namespace platform {
 
 class ByteArray;
+class DisplayObject;
 class TextureCache;
 
 class BitmapData {
@@ -37,6 +42,26 @@ public:
     // Fills the part of rect inside the bitmap; rect is rounded to whole pixels.
     void fillRect(const Rectangle& rect, std::uint32_t argb);
     std::shared_ptr<BitmapData> clone() const;
+
+    // Copies sourceRect of source to destPoint, clipped to both bitmaps; rectangles and points are
+    // rounded to whole pixels. Without mergeAlpha the destination pixels are replaced (an opaque
+    // destination takes the colour with alpha forced to 0xFF); with it the source is composited
+    // over them. alphaBitmapData, when given, multiplies the source's alpha by its own, read at
+    // alphaPoint (top-left when absent) offset like the source.
+    void copyPixels(const BitmapData& source, const Rectangle& sourceRect, const Point& destPoint,
+                    const BitmapData* alphaBitmapData = nullptr, const Point* alphaPoint = nullptr,
+                    bool mergeAlpha = false);
+    // Composites source through matrix (identity when null), colorTransform (none when null) and
+    // blendMode over this bitmap, limited to clipRect when given, sampled bilinearly when smoothing.
+    void draw(const BitmapData& source, const Matrix* matrix = nullptr, const ColorTransform* colorTransform = nullptr,
+              BlendMode blendMode = BlendMode::NORMAL, const Rectangle* clipRect = nullptr, bool smoothing = false);
+    // The same for a display object and its children, drawn as the screen would draw them, with
+    // source's own transform ignored (matrix maps its space to this bitmap's).
+    void draw(const DisplayObject& source, const Matrix* matrix = nullptr,
+              const ColorTransform* colorTransform = nullptr, BlendMode blendMode = BlendMode::NORMAL,
+              const Rectangle* clipRect = nullptr, bool smoothing = false);
+    // Applies a colour transform to the pixels of rect (rounded, clipped to the bitmap).
+    void colorTransform(const Rectangle& rect, const ColorTransform& transform);
     // Frees the pixels; the bitmap then reads as empty and ignores writes.
     void dispose();
     void lock() {}
