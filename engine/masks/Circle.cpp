@@ -22,8 +22,9 @@ Int cellBound(Float v, Int limit) {
 // A circle of radius r whose centre lies (dx, dy) from a box's centre (both ≥ 0) against a box of
 // half-size hw × hh; touching counts.
 bool roundedBoxHit(Float r, Float dx, Float dy, Float hw, Float hh) {
-    if (dx > r + hw) return false;
-    if (dy > r + hh) return false;
+    // Written so that a NaN distance (a position that is nowhere) fails here instead of passing below.
+    if (!(dx <= r + hw)) return false;
+    if (!(dy <= r + hh)) return false;
     if (hw >= dx) return true;
     if (hh >= dy) return true;
     // The exact square of the radius: the Int product wraps for radii beyond 46,340.
