@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/QVL.hpp"
 
 namespace com::quorvel::masks {
 
@@ -25,20 +24,6 @@ bool fieldIsSolid(std::string_view field) {
     bool nonZero = false;
     for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) nonZero = nonZero || field[i] != '0';
     return nonZero && !negative;
-}
-
-bool visibleCells(Float sx, Float sy, Int tw, Int th, Int columns, Int rows, ScreenCells& window) {
-    // Bounds in Float first: a far or NaN position must not reach an Int conversion unclamped.
-    const Float startX = std::floor(-sx / tw), startY = std::floor(-sy / th);
-    const Float endX = startX + 1 + std::ceil(static_cast<Float>(QVL::width) / tw);
-    const Float endY = startY + 1 + std::ceil(static_cast<Float>(QVL::height) / th);
-    if (startX > columns || startY > rows || endX < 0 || endY < 0) return false;
-    if (std::isnan(startX + startY + endX + endY)) return false;
-    window.startX = platform::toInt(std::max<Float>(startX, 0));
-    window.startY = platform::toInt(std::max<Float>(startY, 0));
-    window.endX = platform::toInt(std::min<Float>(endX, columns));
-    window.endY = platform::toInt(std::min<Float>(endY, rows));
-    return true;
 }
 
 void edgeStyle(platform::Graphics& graphics) { graphics.lineStyle(1, 0x0000FF); }

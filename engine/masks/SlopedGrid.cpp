@@ -22,19 +22,8 @@ const SlopedGrid::Tile& SlopedGrid::_emptyTile() {
     return empty;
 }
 
-SlopedGrid::SlopedGrid(Int width, Int height, Int tileWidth, Int tileHeight, Int x, Int y) {
-    if (width == 0 || height == 0 || tileWidth == 0 || tileHeight == 0)
-        throw platform::Error("Illegal Grid, sizes cannot be 0.");
-    _rect = &QVL::rect;
-    _point = &QVL::point;
-    _point2 = &QVL::point2;
-    columns = platform::toInt(static_cast<Float>(width) / tileWidth);
-    rows = platform::toInt(static_cast<Float>(height) / tileHeight);
-    _tile = platform::Rectangle(0, 0, tileWidth, tileHeight);
-    _width = width;
-    _height = height;
-    _x = x;
-    _y = y;
+SlopedGrid::SlopedGrid(Int width, Int height, Int tileWidth, Int tileHeight, Int x, Int y)
+    : TileLayout(width, height, tileWidth, tileHeight, x, y) {
     _check = &checks();
 }
 
@@ -46,10 +35,7 @@ const SlopedGrid::Tile& SlopedGrid::tileAt(Int column, Int row) const {
 }
 
 const SlopedGrid::Tile& SlopedGrid::getTile(Int column, Int row) const {
-    if (usePositions) {
-        column = platform::toInt(column / _tile.width);
-        row = platform::toInt(row / _tile.height);
-    }
+    toCells(column, row);
     return tileAt(column, row);
 }
 
@@ -74,27 +60,13 @@ SlopedGrid::Tile SlopedGrid::makeTile(TileType type, Float slope, Float yOffset)
 }
 
 void SlopedGrid::setTile(Int column, Int row, TileType type, Float slope, Float yOffset) {
-    if (usePositions) {
-        column = platform::toInt(column / _tile.width);
-        row = platform::toInt(row / _tile.height);
-    }
+    toCells(column, row);
     if (!checkTile(column, row)) return;
     store(column, row, makeTile(type, slope, yOffset));
 }
 
 void SlopedGrid::setRect(Int column, Int row, Int width, Int height, TileType type, Float slope, Float yOffset) {
-    if (usePositions) {
-        column = platform::toInt(column / _tile.width);
-        row = platform::toInt(row / _tile.height);
-        width = platform::toInt(width / _tile.width);
-        height = platform::toInt(height / _tile.height);
-    }
-    const std::int64_t c0 = std::max<std::int64_t>(column, 0), r0 = std::max<std::int64_t>(row, 0);
-    const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{column} + width, columns);
-    const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{row} + height, rows);
-    for (std::int64_t r = r0; r < r1; ++r)
-        for (std::int64_t c = c0; c < c1; ++c)
-            store(static_cast<Int>(c), static_cast<Int>(r), makeTile(type, slope, yOffset));
+    forEachCellIn(column, row, width, height, [&](Int c, Int r) { store(c, r, makeTile(type, slope, yOffset)); });
 }
 
 bool SlopedGrid::collidePointInSlope(Float cellX, Float cellY, Float px, Float py, const SlopedTile& tile) {
@@ -171,12 +143,10 @@ bool SlopedGrid::collideMask(Mask& other) {
 }
 
 void SlopedGrid::debugDraw(platform::Graphics& graphics, Float scaleX, Float scaleY) {
-    const Int tw = get_tileWidth(), th = get_tileHeight();
-    const Float cw = tw * scaleX, ch = th * scaleY;
-    const Float sx = parentOrEmpty().get_x() + _x - QVL::camera->x;
-    const Float sy = parentOrEmpty().get_y() + _y - QVL::camera->y;
     ScreenCells window;
-    if (!visibleCells(sx, sy, tw, th, columns, rows, window)) return;
+    if (!screenCells(scaleX, scaleY, window)) return;
+    const Int tw = get_tileWidth(), th = get_tileHeight();
+    const Float cw = window.cw, ch = window.ch, sx = window.sx, sy = window.sy;
     auto typeAt = [this](Int c, Int r) {
         const Tile& t = tileAt(c, r);
         return t ? t->type : TileType::Empty;
