@@ -80,9 +80,15 @@ void BM_MaskedCrowdAgainstGrid(benchmark::State& state) {
         auto walker = std::make_shared<GridWalker>(48 + (i * 37) % 1800, 48 + 192 * ((i / 7) % 5) + (i % 3) * 8,
                                                    1 + i % 3, 0.5 + (i % 5) * 0.5);
         switch (i % 3) {
-            case 0: walker->set_mask(std::make_shared<masks::Hitbox>(12, 12, -6, -6)); break;
-            case 1: walker->set_mask(std::make_shared<masks::Circle>(6, -6, -6)); break;
-            default: walker->set_mask(masks::Polygon::createPolygon(5, 6)); break;
+            case 0:
+                walker->set_mask(std::make_shared<masks::Hitbox>(12, 12, -6, -6));
+                break;
+            case 1:
+                walker->set_mask(std::make_shared<masks::Circle>(6, -6, -6));
+                break;
+            default:
+                walker->set_mask(masks::Polygon::createPolygon(5, 6));
+                break;
         }
         walker->set_type("walker");
         scene->add(walker);

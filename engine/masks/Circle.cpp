@@ -33,11 +33,12 @@ bool roundedBoxHit(Float r, Float dx, Float dy, Float hw, Float hh) {
 }  // namespace
 
 const Mask::CheckMap& Circle::checks() {
-    static const CheckMap map(Hitbox::checks(), {{Mask::CLASS_NAME, &bind<Circle, Mask, &Circle::collideMask>},
-                                                 {CLASS_NAME, &bind<Circle, Circle, &Circle::collideCircle>},
-                                                 {Hitbox::CLASS_NAME, &bind<Circle, Hitbox, &Circle::collideHitbox>},
-                                                 {Grid::CLASS_NAME, &bind<Circle, Grid, &Circle::collideGrid>},
-                                                 {SlopedGrid::CLASS_NAME, &bind<Circle, SlopedGrid, &Circle::collideSlopedGrid>}});
+    static const CheckMap map(Hitbox::checks(),
+                              {{Mask::CLASS_NAME, &bind<Circle, Mask, &Circle::collideMask>},
+                               {CLASS_NAME, &bind<Circle, Circle, &Circle::collideCircle>},
+                               {Hitbox::CLASS_NAME, &bind<Circle, Hitbox, &Circle::collideHitbox>},
+                               {Grid::CLASS_NAME, &bind<Circle, Grid, &Circle::collideGrid>},
+                               {SlopedGrid::CLASS_NAME, &bind<Circle, SlopedGrid, &Circle::collideSlopedGrid>}});
     return map;
 }
 
@@ -54,8 +55,10 @@ Int Circle::set_radius(Int value) {
     _squaredRadius = platform::wrapMul(value, value);
     set_width(platform::wrapMul(2, value));
     set_height(platform::wrapMul(2, value));
-    if (list) list->update();
-    else if (get_parent()) update();
+    if (list)
+        list->update();
+    else if (get_parent())
+        update();
     return _radius;
 }
 

@@ -14,10 +14,11 @@
 namespace com::quorvel::masks {
 
 const Mask::CheckMap& Grid::checks() {
-    static const CheckMap map(Hitbox::checks(), {{Mask::CLASS_NAME, &bind<Grid, Mask, &Grid::collideMask>},
-                                                 {Hitbox::CLASS_NAME, &bind<Grid, Hitbox, &Grid::collideHitbox>},
-                                                 {"com.quorvel.masks.Pixelmask", &bind<Grid, Pixelmask, &Grid::collidePixelmask>},
-                                                 {CLASS_NAME, &bind<Grid, Grid, &Grid::collideGrid>}});
+    static const CheckMap map(Hitbox::checks(),
+                              {{Mask::CLASS_NAME, &bind<Grid, Mask, &Grid::collideMask>},
+                               {Hitbox::CLASS_NAME, &bind<Grid, Hitbox, &Grid::collideHitbox>},
+                               {"com.quorvel.masks.Pixelmask", &bind<Grid, Pixelmask, &Grid::collidePixelmask>},
+                               {CLASS_NAME, &bind<Grid, Grid, &Grid::collideGrid>}});
     return map;
 }
 
@@ -185,8 +186,10 @@ bool Grid::collideGrid(Grid& other) {
 }
 
 void Grid::squareProjection(const platform::Point& axis, platform::Point& point) const {
-    if (axis.y > axis.x) point.setTo(axis.x, axis.y);
-    else point.setTo(axis.y, axis.x);
+    if (axis.y > axis.x)
+        point.setTo(axis.x, axis.y);
+    else
+        point.setTo(axis.y, axis.x);
 }
 
 void Grid::debugDraw(platform::Graphics& graphics, Float scaleX, Float scaleY) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace com::quorvel::masks {
 
 void cellRange(Float start, Float length, Float size, Int limit, Int& from, Int& to) {
@@ -28,8 +27,8 @@ bool fieldIsSolid(std::string_view field) {
 
 void edgeStyle(platform::Graphics& graphics) { graphics.lineStyle(1, 0x0000FF); }
 
-void drawEdges(platform::Graphics& graphics, Float px, Float py, Float cw, Float ch, bool right, bool left,
-               bool bottom, bool top) {
+void drawEdges(platform::Graphics& graphics, Float px, Float py, Float cw, Float ch, bool right, bool left, bool bottom,
+               bool top) {
     auto line = [&](Float x1, Float y1, Float x2, Float y2) {
         edgeStyle(graphics);
         graphics.moveTo(x1, y1);

@@ -52,8 +52,8 @@ struct ScreenCells {
 
 // The blue edge style and one line along each side of the cell (px, py, cw, ch) that is asked for,
 // in the order right, left, bottom, top.
-void drawEdges(platform::Graphics& graphics, Float px, Float py, Float cw, Float ch, bool right, bool left,
-               bool bottom, bool top);
+void drawEdges(platform::Graphics& graphics, Float px, Float py, Float cw, Float ch, bool right, bool left, bool bottom,
+               bool top);
 // The blue edge style: one pixel, blue, the platform's default alpha.
 void edgeStyle(platform::Graphics& graphics);
 

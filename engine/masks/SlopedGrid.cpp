@@ -12,8 +12,9 @@
 namespace com::quorvel::masks {
 
 const Mask::CheckMap& SlopedGrid::checks() {
-    static const CheckMap map(Hitbox::checks(), {{Mask::CLASS_NAME, &bind<SlopedGrid, Mask, &SlopedGrid::collideMask>},
-                                                 {Hitbox::CLASS_NAME, &bind<SlopedGrid, Hitbox, &SlopedGrid::collideHitbox>}});
+    static const CheckMap map(Hitbox::checks(),
+                              {{Mask::CLASS_NAME, &bind<SlopedGrid, Mask, &SlopedGrid::collideMask>},
+                               {Hitbox::CLASS_NAME, &bind<SlopedGrid, Hitbox, &SlopedGrid::collideHitbox>}});
     return map;
 }
 
@@ -51,11 +52,16 @@ void SlopedGrid::store(Int column, Int row, Tile tile) {
 SlopedGrid::Tile SlopedGrid::makeTile(TileType type, Float slope, Float yOffset) const {
     const Float h = _tile.height;
     switch (type) {
-        case TileType::TopLeft: return std::make_shared<SlopedTile>(SlopedTile{TileType::AboveSlope, -1, h});
-        case TileType::TopRight: return std::make_shared<SlopedTile>(SlopedTile{TileType::AboveSlope, 1, 0});
-        case TileType::BottomLeft: return std::make_shared<SlopedTile>(SlopedTile{TileType::BelowSlope, 1, 0});
-        case TileType::BottomRight: return std::make_shared<SlopedTile>(SlopedTile{TileType::BelowSlope, -1, h});
-        default: return std::make_shared<SlopedTile>(SlopedTile{type, slope, yOffset * h});
+        case TileType::TopLeft:
+            return std::make_shared<SlopedTile>(SlopedTile{TileType::AboveSlope, -1, h});
+        case TileType::TopRight:
+            return std::make_shared<SlopedTile>(SlopedTile{TileType::AboveSlope, 1, 0});
+        case TileType::BottomLeft:
+            return std::make_shared<SlopedTile>(SlopedTile{TileType::BelowSlope, 1, 0});
+        case TileType::BottomRight:
+            return std::make_shared<SlopedTile>(SlopedTile{TileType::BelowSlope, -1, h});
+        default:
+            return std::make_shared<SlopedTile>(SlopedTile{type, slope, yOffset * h});
     }
 }
 
@@ -88,10 +94,13 @@ bool SlopedGrid::collidePoint(Float x, Float y) {
     if (!tile) return false;
     const Float cellX = ox + column * _tile.width, cellY = oy + row * _tile.height;
     switch (tile->type) {
-        case TileType::Solid: return true;
+        case TileType::Solid:
+            return true;
         case TileType::AboveSlope:
-        case TileType::BelowSlope: return collidePointInSlope(cellX, cellY, x, y, *tile);
-        default: return false;
+        case TileType::BelowSlope:
+            return collidePointInSlope(cellX, cellY, x, y, *tile);
+        default:
+            return false;
     }
 }
 
@@ -112,7 +121,8 @@ bool SlopedGrid::collideBox(Float left, Float top, Float width, Float height, Fl
             const Float cellX = originX + c * _tile.width;
             Float px, py;
             switch (tile->type) {
-                case TileType::Solid: return true;
+                case TileType::Solid:
+                    return true;
                 case TileType::AboveSlope:
                     px = tile->slope > 0 ? left + width : left;
                     py = top;
@@ -121,7 +131,8 @@ bool SlopedGrid::collideBox(Float left, Float top, Float width, Float height, Fl
                     px = tile->slope < 0 ? left + width : left;
                     py = top + height;
                     break;
-                default: continue;
+                default:
+                    continue;
             }
             px = QVL::clamp(px, cellX, cellX + tw);
             py = QVL::clamp(py, cellY, cellY + th);

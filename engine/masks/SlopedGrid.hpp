@@ -64,8 +64,8 @@ public:
 private:
     void store(Int column, Int row, Tile tile);
     Tile makeTile(TileType type, Float slope, Float yOffset) const;
-    void drawSlope(platform::Graphics& graphics, const SlopedTile& tile, Int c, Int r, Float px, Float py,
-                   Float scaleX, Float scaleY);
+    void drawSlope(platform::Graphics& graphics, const SlopedTile& tile, Int c, Int r, Float px, Float py, Float scaleX,
+                   Float scaleY);
 };
 
 }  // namespace com::quorvel::masks

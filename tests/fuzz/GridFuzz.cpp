@@ -37,15 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Tile sizes of either sign; grids of up to 16 × 16 cells, and one far too large to allocate.
     const int tile = (shape & 1) ? -8 : 8;
     const int columns = 1 + ((shape >> 1) & 15), rows = 1 + ((shape >> 5) & 7);
-    Grid grid = (shape & 0x80) && !(shape & 1) ? Grid(2147483647, 2147483647, 1, 1)
-                                               : Grid(columns * tile, rows * 8, tile, 8);
+    Grid grid =
+        (shape & 0x80) && !(shape & 1) ? Grid(2147483647, 2147483647, 1, 1) : Grid(columns * tile, rows * 8, tile, 8);
     grid.loadFromString(in, columnSep, rowSep);
     if (grid.storedRows() > grid.rows) std::abort();
     for (const auto& row : grid.data)
         if (static_cast<long long>(row.size()) > grid.columns) std::abort();
     // What the grid writes with number words it reads back, when the separators cannot be confused
     // with the words or each other.
-    if (grid.rows <= 64 && !columnSep.empty() && !rowSep.empty() && columnSep.find_first_of("01") == std::string_view::npos &&
+    if (grid.rows <= 64 && !columnSep.empty() && !rowSep.empty() &&
+        columnSep.find_first_of("01") == std::string_view::npos &&
         rowSep.find_first_of("01") == std::string_view::npos && columnSep.find(rowSep) == std::string_view::npos &&
         rowSep.find(columnSep) == std::string_view::npos) {
         Grid copy(grid.columns * tile, grid.rows * 8, tile, 8);

@@ -52,11 +52,18 @@ std::set<std::string> keys(const Mask& m) {
 
 TEST(MaskDispatch, EachClassRegistersTheKindsItTests) {
     const std::string m = "com.quorvel.Mask", l = "com.quorvel.masks.Masklist", h = "com.quorvel.masks.Hitbox",
-                      p = "com.quorvel.masks.Pixelmask", g = "com.quorvel.masks.Grid", s = "com.quorvel.masks.SlopedGrid",
-                      c = "com.quorvel.masks.Circle", y = "com.quorvel.masks.Polygon";
+                      p = "com.quorvel.masks.Pixelmask", g = "com.quorvel.masks.Grid",
+                      s = "com.quorvel.masks.SlopedGrid", c = "com.quorvel.masks.Circle",
+                      y = "com.quorvel.masks.Polygon";
     const std::vector<std::pair<Kind, std::set<std::string>>> expected{
-        {PLAIN, {m, l}},          {BOX, {m, l, h}},          {LIST, {m, l, h}},        {PIXELS, {m, l, h, p}},
-        {GRID, {m, l, h, p, g}},  {SLOPED, {m, l, h}},       {CIRCLE, {m, l, h, c, g, s}}, {POLYGON, {m, l, h, g, c, y}},
+        {PLAIN, {m, l}},
+        {BOX, {m, l, h}},
+        {LIST, {m, l, h}},
+        {PIXELS, {m, l, h, p}},
+        {GRID, {m, l, h, p, g}},
+        {SLOPED, {m, l, h}},
+        {CIRCLE, {m, l, h, c, g, s}},
+        {POLYGON, {m, l, h, g, c, y}},
     };
     for (const auto& [kind, names_] : expected) {
         Carrier one(kind), two(kind);

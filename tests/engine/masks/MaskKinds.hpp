@@ -19,7 +19,8 @@ using namespace com::quorvel::masks;
 
 // Every kind, each covering the 16 × 16 square at its entity's position.
 enum Kind { PLAIN, BOX, LIST, PIXELS, GRID, SLOPED, CIRCLE, POLYGON, KINDS };
-inline const char* const names[KINDS] = {"Mask", "Hitbox", "Masklist", "Pixelmask", "Grid", "SlopedGrid", "Circle", "Polygon"};
+inline const char* const names[KINDS] = {"Mask", "Hitbox",     "Masklist", "Pixelmask",
+                                         "Grid", "SlopedGrid", "Circle",   "Polygon"};
 
 // An entity carrying a mask of the kind; for PLAIN the entity has no mask and its HITBOX stands in.
 struct Carrier {
@@ -27,9 +28,15 @@ struct Carrier {
     std::shared_ptr<Mask> own;
     explicit Carrier(Kind kind) {
         switch (kind) {
-            case PLAIN: entity->setHitbox(16, 16); break;
-            case BOX: own = std::make_shared<Hitbox>(16, 16); break;
-            case LIST: own = std::make_shared<Masklist>(Masklist::Masks{std::make_shared<Hitbox>(16, 16)}); break;
+            case PLAIN:
+                entity->setHitbox(16, 16);
+                break;
+            case BOX:
+                own = std::make_shared<Hitbox>(16, 16);
+                break;
+            case LIST:
+                own = std::make_shared<Masklist>(Masklist::Masks{std::make_shared<Hitbox>(16, 16)});
+                break;
             case PIXELS:
                 own = std::make_shared<Pixelmask>(std::make_shared<platform::BitmapData>(16, 16, true, 0xFF000000u));
                 break;
@@ -45,9 +52,14 @@ struct Carrier {
                 own = g;
                 break;
             }
-            case CIRCLE: own = std::make_shared<Circle>(8); break;
-            case POLYGON: own = Polygon::createFromArray({0, 0, 16, 0, 16, 16, 0, 16}); break;
-            case KINDS: break;
+            case CIRCLE:
+                own = std::make_shared<Circle>(8);
+                break;
+            case POLYGON:
+                own = Polygon::createFromArray({0, 0, 16, 0, 16, 16, 0, 16});
+                break;
+            case KINDS:
+                break;
         }
         if (own) entity->set_mask(own);
     }
