@@ -46,8 +46,10 @@ void curtain(cairo_t* cr, int side) {
 }
 
 void boothFrame(cairo_t* cr) {
-    // The back wall of the booth, seen through the cells of ideas the programme lacks.
-    floorShadow(cr, 0, 10, frameX + 6, 130, shadow, 10);
+    // The booth's shadow, then the back wall seen through the cells of ideas the programme lacks.
+    roundedRect(cr, -frameX, frameTop + 4, 2 * frameX, sillBottom - frameTop, 8);
+    set(cr, shadow);
+    cairo_fill(cr);
     roundedRect(cr, -frameX, frameTop, 2 * frameX, sillBottom - frameTop, 8);
     fillAndStroke(cr, wood, ink, outline);
     roundedRect(cr, -openingX, openingTop, 2 * openingX, openingBottom - openingTop, 6);
