@@ -140,7 +140,8 @@ void drawBoothLegs(cairo_t* cr, bool shortLegs) {
 
 std::vector<Sheet> boothSheets() {
     std::vector<Sheet> sheets;
-    sheets.push_back({"graphics/wall/wallCadre.png", boothWidth, boothHeight, 1, [](cairo_t* cr, int) { drawBoothFrame(cr); }});
+    sheets.push_back(
+        {"graphics/wall/wallCadre.png", boothWidth, boothHeight, 1, [](cairo_t* cr, int) { drawBoothFrame(cr); }});
     sheets.push_back({"graphics/wall/Wall_legs.png", boothLegsWidth, boothLegsHeight, 1,
                       [](cairo_t* cr, int) { drawBoothLegs(cr, false); }});
     sheets.push_back({"graphics/wall/Wall_legs_short.png", boothLegsWidth, boothShortLegsHeight, 1,

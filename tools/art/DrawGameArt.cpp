@@ -28,6 +28,12 @@ Borders bordersOf(int code) {
     return {code / 1000 % 10 == 1, code / 100 % 10 == 1, code / 10 % 10 == 1, code % 10 == 1};
 }
 
+int borderCode(unsigned held, int i) {
+    auto isHeld = [&](int k) { return k >= 0 && k < 9 && (held >> k & 1); };
+    return 10000 + 1000 * !isHeld(i - 3) + 100 * (!isHeld(i + 1) || i % 3 == 2) + 10 * !isHeld(i + 3) +
+           (!isHeld(i - 1) || i % 3 == 0);
+}
+
 void drawFrame(cairo_t* cr, const Sheet& sheet, int frame) {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, sheet.frameWidth, sheet.frameHeight);

@@ -136,9 +136,7 @@ void dust(cairo_t* cr, int frame) {
     // part of the frame.
     const double t = frame / 10.0;
     const Colour puff = paper.mix(boards, 0.35);
-    const struct {
-        double x, y, r, delay;
-    } puffs[] = {{30, 46, 5.5, 0}, {22, 44, 4.5, 0.12}, {36, 43, 3.5, 0.22}};
+    const struct { double x, y, r, delay; } puffs[] = {{30, 46, 5.5, 0}, {22, 44, 4.5, 0.12}, {36, 43, 3.5, 0.22}};
     for (const auto& p : puffs) {
         double local = std::clamp((t - p.delay) / (1 - p.delay), 0.0, 1.0);
         if (t < p.delay) continue;
