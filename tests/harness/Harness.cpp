@@ -6,6 +6,7 @@
 #include "engine/graphics/Draw.hpp"
 #include "engine/input/Gesture.hpp"
 #include "engine/input/Input.hpp"
+#include "game/tempo/Tempo.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Error.hpp"
 #include "platform/Font.hpp"
@@ -26,6 +27,7 @@ void Harness::resetStatics() {
     DefaultAssetLibrary::resetStatics();
     platform::Assets::resetStatics();
     platform::Font::resetStatics();
+    tempo::Tempo::resetStatics();
 }
 
 Harness::Harness(Options options) : _options(options), _now(options.startTime) {
