@@ -4,6 +4,7 @@
 
 #include "engine/QVL.hpp"
 #include "engine/Screen.hpp"
+#include "platform/StaticReset.hpp"
 
 using com::quorvel::QVL;
 
@@ -81,3 +82,7 @@ void G::resetStatics() {
     tour = 0;
     phraseParTour = platform::Array<Int>();
 }
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::GAME, &G::resetStatics);
+}  // namespace

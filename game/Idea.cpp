@@ -4,6 +4,7 @@
 #include "game/Player.hpp"
 #include "game/Room.hpp"
 #include "platform/Trace.hpp"
+#include "platform/StaticReset.hpp"
 
 void Idea::init() { tabForceIdeas = platform::Array<Float>(std::vector<Float>(COUNT, 0.0)); }
 
@@ -48,3 +49,7 @@ void Idea::resetStatics() {
     tabForceIdeas = platform::Array<Float>(std::vector<Float>(COUNT, 0.0));
     totalIdeas = 0;
 }
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::GAME, &Idea::resetStatics);
+}  // namespace

@@ -8,6 +8,7 @@
 #include "platform/Event.hpp"
 #include "platform/Lib.hpp"
 #include "platform/Stage.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace tempo {
 
@@ -240,5 +241,9 @@ void Tempo::resetStatics() {
     running().clear();
     attachedStage().reset();
 }
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::GAME, &Tempo::resetStatics);
+}  // namespace
 
 }  // namespace tempo
