@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libcairo2-dev libfreetype-dev libstb-dev libpugixml-dev
+  libx11-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool
 )
