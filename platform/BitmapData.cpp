@@ -74,7 +74,7 @@ void BitmapData::setPixel32(Int x, Int y, std::uint32_t argb) {
     if (_disposed || x < 0 || y < 0 || x >= _width || y >= _height) return;
     if (!_transparent) argb |= 0xFF000000u;
     _pixels[static_cast<size_t>(y) * _width + x] = premultiply(argb);
-    ++_version;
+    markChanged(x, y, 1, 1);
 }
 
 void BitmapData::setPixel(Int x, Int y, Int rgb) {
@@ -90,7 +90,7 @@ void BitmapData::fillRect(const Rectangle& rect, std::uint32_t argb) {
     const PixelBox box = pixelBox(rect, _width, _height);
     for (Int y = box.y0; y < box.y1; ++y)
         std::fill_n(_pixels.begin() + static_cast<std::ptrdiff_t>(y) * _width + box.x0, box.x1 - box.x0, value);
-    markChanged();
+    markChanged(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }
 
 void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRect, const Point& destPoint,
@@ -217,8 +217,8 @@ void BitmapData::dispose() {
     _disposed = true;
     _pixels.clear();
     _pixels.shrink_to_fit();
-    _texture.reset();
-    ++_version;
+    _textures.clear();
+    resetHistory();
 }
 
 std::shared_ptr<BitmapData> BitmapData::load(const std::string& path) {
@@ -253,8 +253,78 @@ void BitmapData::setSurface(Int width, Int height, bool transparent, std::vector
     _transparent = transparent;
     _pixels = std::move(pixels);
     _disposed = false;
-    _texture.reset();
-    ++_version;
+    _textures.clear();
+    resetHistory();
 }
+
+void PixelRect::unite(const PixelRect& other) {
+    if (other.empty()) return;
+    if (empty()) {
+        *this = other;
+        return;
+    }
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
+}
+
+void BitmapData::markChanged() { _pending = {0, 0, _width, _height}; }
+
+void BitmapData::markChanged(Int x, Int y, Int width, Int height) {
+    // Computed in 64 bits: x + width may leave the Int range.
+    auto clip = [](std::int64_t v, Int hi) { return static_cast<Int>(std::clamp<std::int64_t>(v, 0, hi)); };
+    PixelRect r{clip(x, _width), clip(y, _height), clip(std::int64_t{x} + width, _width),
+                clip(std::int64_t{y} + height, _height)};
+    _pending.unite(r);
+}
+
+std::uint64_t BitmapData::version() const {
+    if (!_pending.empty()) {
+        ++_version;
+        if (_historyCount == HISTORY) {
+            std::move(_history.begin() + 1, _history.end(), _history.begin());
+            --_historyCount;
+            _historyBase = _history[0].version - 1;
+        }
+        _history[_historyCount++] = {_version, _pending};
+        _pending = {};
+    }
+    return _version;
+}
+
+bool BitmapData::changesSince(std::uint64_t since, PixelRect& changed) const {
+    std::uint64_t now = version();
+    changed = {};
+    if (since == now) return true;
+    if (since < _historyBase || since > now) return false;
+    for (std::size_t i = 0; i < _historyCount; ++i)
+        if (_history[i].version > since) changed.unite(_history[i].rect);
+    return true;
+}
+
+void BitmapData::resetHistory() {
+    _pending = {};
+    _historyCount = 0;
+    ++_version;
+    _historyBase = _version;
+}
+
+TextureCache* BitmapData::texture(std::uint64_t backendId) const {
+    for (auto& [id, texture] : _textures)
+        if (id == backendId) return texture.get();
+    return nullptr;
+}
+
+void BitmapData::setTexture(std::uint64_t backendId, std::unique_ptr<TextureCache> texture) const {
+    for (auto& [id, slot] : _textures)
+        if (id == backendId) {
+            slot = std::move(texture);
+            return;
+        }
+    _textures.emplace_back(backendId, std::move(texture));
+}
+
+void BitmapData::dropTextures() const { _textures.clear(); }
 
 }  // namespace platform
