@@ -6,6 +6,7 @@
 
 #include "platform/ByteArray.hpp"
 #include "platform/DrawList.hpp"
+#include "platform/DrawListBuilder.hpp"
 #include "platform/ImageDecoder.hpp"
 #include "platform/PixelMath.hpp"
 #include "platform/QuadRasterizer.hpp"
@@ -184,6 +185,33 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const Colo
     if (!QuadRasterizer::prepare(quad, _width, _height, prepared)) return;
     QuadRasterizer::draw(prepared, PixelTarget{_pixels.data(), _width, _height, _width}, box.y0, box.y1, box.x0,
                          box.x1);
+    markChanged();
+}
+
+void BitmapData::draw(const DisplayObject& source, const Matrix* matrix, const ColorTransform* colorTransform,
+                      BlendMode blendMode, const Rectangle* clipRect, bool smoothing) {
+    if (_disposed) return;
+    const PixelBox box = clipRect ? pixelBox(*clipRect, _width, _height) : PixelBox{0, 0, _width, _height};
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    DrawList list;
+    appendToDrawList(source, list, matrix ? *matrix : Matrix(), colorTransform ? *colorTransform : ColorTransform(),
+                     false);
+    const PixelTarget target{_pixels.data(), _width, _height, _width};
+    PreparedQuad prepared;
+    for (DrawQuad quad : list.quads()) {
+        // The call's blend mode and smoothing apply to the whole object, as to a single bitmap.
+        if (blendMode != BlendMode::NORMAL) quad.blend = blendMode;
+        quad.smooth = quad.smooth || smoothing;
+        // A bitmap inside the object being drawn into itself is sampled as it was before the draw.
+        std::unique_ptr<BitmapData> snapshot;
+        if (quad.texture == this) {
+            snapshot = std::make_unique<BitmapData>(0, 0, _transparent, 0);
+            snapshot->setSurface(_width, _height, _transparent, _pixels);
+            quad.texture = snapshot.get();
+        }
+        if (QuadRasterizer::prepare(quad, _width, _height, prepared))
+            QuadRasterizer::draw(prepared, target, box.y0, box.y1, box.x0, box.x1);
+    }
     markChanged();
 }
 
