@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libcairo2-dev libfreetype-dev libstb-dev libpugixml-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool
+  fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

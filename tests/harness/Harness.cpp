@@ -3,6 +3,7 @@
 #include "app/DefaultAssetLibrary.hpp"
 #include "engine/ModrelInfo.hpp"
 #include "engine/QVL.hpp"
+#include "engine/Sfx.hpp"
 #include "engine/graphics/Draw.hpp"
 #include "engine/input/Gesture.hpp"
 #include "engine/input/Input.hpp"
@@ -10,6 +11,7 @@
 #include "platform/Error.hpp"
 #include "platform/Font.hpp"
 #include "platform/Lib.hpp"
+#include "platform/SoundChannel.hpp"
 
 namespace harness {
 
@@ -17,6 +19,8 @@ using platform::Lib;
 
 void Harness::resetStatics() {
     Lib::shutdown();
+    platform::SoundChannel::resetStatics();
+    com::quorvel::Sfx::resetStatics();
     com::quorvel::QVL::resetStatics();
     com::quorvel::utils::ModrelInfo::resetStatics();
     com::quorvel::utils::Input::resetStatics();
