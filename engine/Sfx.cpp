@@ -9,6 +9,7 @@
 #include "platform/Event.hpp"
 #include "platform/Sound.hpp"
 #include "platform/SoundChannel.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace com::quorvel {
 
@@ -236,3 +237,7 @@ void Sfx::resetStatics() {
 }
 
 }  // namespace com::quorvel
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::Sfx::resetStatics);
+}  // namespace

@@ -7,13 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/DisplayWatch.hpp"
 #include "platform/Error.hpp"
 #include "platform/JoystickEvent.hpp"
 #include "platform/KeyMap.hpp"
 #include "platform/KeyboardEvent.hpp"
 #include "platform/MouseEvent.hpp"
 #include "platform/Multitouch.hpp"
-#include "platform/Renderer.hpp"
+#include "platform/DrawListBuilder.hpp"
+#include "platform/SdlBackend.hpp"
 #include "platform/SlotTable.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/Timer.hpp"
@@ -60,8 +62,9 @@ Application::Application(const WindowConfig& config)
         if (!_window->surface) throw Error(std::string("Cannot create the off-screen surface: ") + SDL_GetError());
         _window->renderer = SDL_CreateSoftwareRenderer(_window->surface);
     } else {
+        DisplayWatch::prepare();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            throw Error(std::string("Cannot open a window: ") + SDL_GetError());
+            throw Error(std::string("cannot open a window: ") + SDL_GetError());
         _window->videoInitialised = true;
         Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (config.flags & WindowFlags::FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -69,7 +72,8 @@ Application::Application(const WindowConfig& config)
         if (config.flags & WindowFlags::RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
         _window->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            width, height, flags);
-        if (!_window->window) throw Error(std::string("Cannot open a window: ") + SDL_GetError());
+        if (!_window->window) throw Error(std::string("cannot open a window: ") + SDL_GetError());
+        DisplayWatch::watch(_window->window);
         Uint32 rendererFlags = 0;
         if (config.flags & WindowFlags::VSYNC) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
         if (config.flags & WindowFlags::HARDWARE)
@@ -82,7 +86,7 @@ Application::Application(const WindowConfig& config)
         _window->joystickInitialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
     }
     if (!_window->renderer) throw Error(std::string("Cannot create a renderer: ") + SDL_GetError());
-    _renderer = std::make_unique<Renderer>(_window->renderer);
+    createBackend();
     _startTicks = SDL_GetTicks64();
     _stage = std::make_shared<Stage>(width, height, config.color, config.frameRate, this);
     if (!_headless && (config.flags & WindowFlags::FULLSCREEN)) _stage->hostDisplayStateChanged(StageDisplayState::FULL_SCREEN);
@@ -98,8 +102,10 @@ Application::~Application() {
     g_instance = nullptr;
     _stage->detachHost();
     _timers.clear();
-    _renderer.reset();
+    _backend.reset();
 }
+
+void Application::createBackend() { _backend = std::make_unique<SdlBackend>(_window->renderer); }
 
 Application* Application::instance() { return g_instance; }
 
@@ -351,8 +357,11 @@ void Application::enterFrame() {
 }
 
 void Application::renderFrame() {
-    _renderer->draw(*_stage);
-    _renderer->present();
+    _drawList.clear();
+    appendToDrawList(*_stage, _drawList);
+    _backend->render(_drawList, _stage->get_stageWidth(), _stage->get_stageHeight(),
+                     static_cast<std::uint32_t>(_stage->color) & 0xFFFFFF);
+    _backend->present();
 }
 
 void Application::run() {
@@ -381,7 +390,7 @@ void Application::run() {
 }
 
 std::vector<std::uint32_t> Application::readPixels() const {
-    return _renderer->readPixels(_stage->get_stageWidth(), _stage->get_stageHeight());
+    return _backend->readPixels();
 }
 
 std::uint32_t Application::pixelAt(Int x, Int y) const {
@@ -414,12 +423,12 @@ void Application::resizeWindow(Int width, Int height) {
         SDL_FreeSurface(surface);
         return;
     }
-    _renderer.reset();
+    _backend.reset();
     SDL_DestroyRenderer(_window->renderer);
     SDL_FreeSurface(_window->surface);
     _window->surface = surface;
     _window->renderer = renderer;
-    _renderer = std::make_unique<Renderer>(renderer);
+    createBackend();
     _stage->hostResized(width, height);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DrawList.hpp"
 #include "platform/Int.hpp"
 #include "platform/Stage.hpp"
 #include "platform/SystemEvent.hpp"
@@ -17,7 +18,7 @@ namespace platform {
 
 class Sprite;
 class Timer;
-class Renderer;
+class RenderBackend;
 
 struct WindowConfig {
     Int width = 800;
@@ -64,6 +65,8 @@ public:
     void enterFrame();
     // Draws the display list into the back buffer and shows it.
     void renderFrame();
+    // What draws the frames (platform-internal).
+    RenderBackend& backend() { return *_backend; }
     // One pass of the loop as the interactive loop runs it: events, timers, and a frame when due.
     bool quitRequested() const { return _quit; }
     // Runs the interactive loop until the window is closed.
@@ -81,10 +84,13 @@ public:
 private:
     void handle(const SystemEvent& event);
     void dispatchInput(const SystemEvent& event);
+    // Builds the back end over the window's renderer; the one place that chooses it.
+    void createBackend();
     struct Window;
     WindowConfig _config;
     std::unique_ptr<Window> _window;
-    std::unique_ptr<Renderer> _renderer;
+    std::unique_ptr<RenderBackend> _backend;
+    DrawList _drawList;
     std::shared_ptr<Stage> _stage;
     std::shared_ptr<Sprite> _root;
     std::vector<std::weak_ptr<Timer>> _timers;

@@ -1,7 +1,10 @@
 #pragma once
 // A bitmap in CPU memory: width × height pixels of 32-bit ARGB, stored premultiplied (the layout
 // cairo draws into). Colours in and out of the public interface are straight 0xAARRGGBB. An opaque
-// bitmap keeps every alpha at 0xFF. The renderer uploads a texture only when `version` changed.
+// bitmap keeps every alpha at 0xFF. Every write records the rectangle it touched, so a back end
+// uploads only what changed since its texture was last refreshed; each back end keeps its own
+// texture of the bitmap, and the textures go with the bitmap.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +22,16 @@ namespace platform {
 class ByteArray;
 class DisplayObject;
 class TextureCache;
+
+// A rectangle of whole pixels, [x0, x1) × [y0, y1).
+struct PixelRect {
+    Int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    Int width() const { return x1 - x0; }
+    Int height() const { return y1 - y0; }
+    void unite(const PixelRect& other);
+    bool operator==(const PixelRect&) const = default;
+};
 
 class BitmapData {
 public:
@@ -64,6 +77,8 @@ public:
     void colorTransform(const Rectangle& rect, const ColorTransform& transform);
     // Frees the pixels; the bitmap then reads as empty and ignores writes.
     void dispose();
+    // Writes are tracked as they happen, and a burst of writes between two frames is uploaded as
+    // one rectangle, so locking adds nothing here; kept for callers that bracket their writes.
     void lock() {}
     void unlock() {}
 
@@ -78,20 +93,42 @@ public:
     // Low level access for the platform layer: premultiplied pixels, row stride = width.
     std::uint32_t* pixels() { return _pixels.data(); }
     const std::uint32_t* pixels() const { return _pixels.data(); }
-    // Call after writing pixels() directly so that textures are refreshed.
-    void markChanged() { ++_version; }
-    std::uint64_t version() const { return _version; }
-    // Renderer-owned texture of this bitmap; created and refreshed by the renderer.
-    std::unique_ptr<TextureCache>& textureCache() const { return _texture; }
+    // Call after writing pixels() directly so that textures are refreshed: the whole bitmap, or
+    // only the given pixels (clipped to the bitmap).
+    void markChanged();
+    void markChanged(Int x, Int y, Int width, Int height);
+    // Grows each time the pixels changed since it was last read. Main thread only (reading it
+    // closes the current burst of writes).
+    std::uint64_t version() const;
+    // The pixels changed between version `since` and now, in changed; false when that history is
+    // no longer kept (or the size changed), in which case the whole bitmap must be taken again.
+    bool changesSince(std::uint64_t since, PixelRect& changed) const;
+    // The texture that the back end with the given id keeps of this bitmap, or null.
+    TextureCache* texture(std::uint64_t backendId) const;
+    void setTexture(std::uint64_t backendId, std::unique_ptr<TextureCache> texture) const;
+    void dropTextures() const;
 
 private:
     Int _width;
     Int _height;
     bool _transparent;
     bool _disposed = false;
-    std::uint64_t _version = 1;
     std::vector<std::uint32_t> _pixels;
-    mutable std::unique_ptr<TextureCache> _texture;
+    // Change history: writes since the last version() collect in _pending; reading the version
+    // seals them as one entry of a short log.
+    struct Change {
+        std::uint64_t version = 0;
+        PixelRect rect;
+    };
+    static constexpr std::size_t HISTORY = 8;
+    mutable std::uint64_t _version = 1;
+    mutable PixelRect _pending;
+    mutable std::array<Change, HISTORY> _history{};
+    mutable std::size_t _historyCount = 0;
+    // Oldest version from which the history can answer; a resize moves it forward.
+    mutable std::uint64_t _historyBase = 1;
+    void resetHistory();
+    mutable std::vector<std::pair<std::uint64_t, std::unique_ptr<TextureCache>>> _textures;
 };
 
 // Converts between straight and premultiplied 0xAARRGGBB.

@@ -54,7 +54,8 @@ Float DisplayObject::set_rotation(Float degrees) {
 Stage* DisplayObject::get_stage() const {
     const DisplayObject* node = this;
     while (node->_parent) node = node->_parent;
-    return dynamic_cast<Stage*>(const_cast<DisplayObject*>(node));
+    if (node->_kind != DisplayKind::STAGE) return nullptr;
+    return static_cast<Stage*>(const_cast<DisplayObject*>(node));
 }
 
 Matrix DisplayObject::concatenatedMatrix() const {

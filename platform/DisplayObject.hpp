@@ -2,6 +2,7 @@
 // Base of everything on the display list. Shared: containers own their children through
 // std::shared_ptr, and a child keeps a raw pointer to its parent, which clears it on removal.
 // Position, scale and rotation are views of one transform matrix.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,10 +17,18 @@ class DisplayObjectContainer;
 class Stage;
 class BitmapFilter;
 
+// What a display object is, for the code that walks the list every frame: a tag read in place of
+// a run-time type test. Subclasses of these classes keep their base's kind.
+enum class DisplayKind : std::uint8_t { OBJECT, CONTAINER, SPRITE, BITMAP, STAGE };
+
 class DisplayObject : public EventDispatcher, public std::enable_shared_from_this<DisplayObject> {
 public:
     DisplayObject() = default;
     ~DisplayObject() override = default;
+
+    DisplayKind kind() const { return _kind; }
+    // Containers, sprites and the stage hold children.
+    bool isContainer() const { return _kind != DisplayKind::OBJECT && _kind != DisplayKind::BITMAP; }
 
     std::string name;
     bool visible = true;
@@ -58,10 +67,12 @@ public:
     virtual Rectangle localBounds() const { return {}; }
 
 protected:
+    explicit DisplayObject(DisplayKind kind) : _kind(kind) {}
     friend class DisplayObjectContainer;
     virtual void setParent(DisplayObjectContainer* parent) { _parent = parent; }
 
 private:
+    DisplayKind _kind = DisplayKind::OBJECT;
     DisplayObjectContainer* _parent = nullptr;
     Matrix _matrix;
     ColorTransform _colorTransform;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Error.hpp"
 #include "platform/Stage.hpp"
 
 namespace platform {
@@ -11,8 +12,9 @@ void DisplayObjectContainer::broadcast(DisplayObject& root, const char* type) {
     auto keep = root.shared_from_this();
     Event event(type);
     root.dispatchEvent(event);
-    if (auto* container = dynamic_cast<DisplayObjectContainer*>(&root)) {
-        auto children = container->_children;
+    if (root.isContainer()) {
+        // A copy: listeners may add or remove children while they are told.
+        auto children = static_cast<DisplayObjectContainer&>(root)._children;
         for (auto& child : children) broadcast(*child, type);
     }
 }
@@ -23,6 +25,9 @@ std::shared_ptr<DisplayObject> DisplayObjectContainer::addChild(std::shared_ptr<
 
 std::shared_ptr<DisplayObject> DisplayObjectContainer::addChildAt(std::shared_ptr<DisplayObject> child, int index) {
     if (!child) return child;
+    if (child.get() == this ||
+        (child->isContainer() && static_cast<const DisplayObjectContainer&>(*child).contains(this)))
+        throw Error("An object cannot be added as a child of itself or one of its descendants");
     if (auto* old = child->get_parent()) {
         if (old == this) {
             auto pos = std::find(_children.begin(), _children.end(), child);

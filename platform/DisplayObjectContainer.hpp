@@ -1,7 +1,8 @@
 #pragma once
 // A display object with ordered children; the last child draws on top. Adding a child that is on
 // another container moves it. "addedToStage" goes to the child and its descendants when the child
-// joins the stage's tree, "removedFromStage" when it leaves it.
+// joins the stage's tree, "removedFromStage" when it leaves it. A container can never hold one of
+// its ancestors, so every walk up or down the tree ends.
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace platform {
 
 class DisplayObjectContainer : public DisplayObject {
 public:
+    DisplayObjectContainer() : DisplayObject(DisplayKind::CONTAINER) {}
+
+    // Throws Error when child is this container or one of its ancestors (the tree would loop).
     std::shared_ptr<DisplayObject> addChild(std::shared_ptr<DisplayObject> child);
     std::shared_ptr<DisplayObject> addChildAt(std::shared_ptr<DisplayObject> child, int index);
     // Removes a direct child; returns it, or null when it is not a child of this container.
@@ -25,6 +29,9 @@ public:
     const std::vector<std::shared_ptr<DisplayObject>>& children() const { return _children; }
 
     Rectangle localBounds() const override;
+
+protected:
+    explicit DisplayObjectContainer(DisplayKind kind) : DisplayObject(kind) {}
 
 private:
     static void broadcast(DisplayObject& root, const char* type);

@@ -7,7 +7,19 @@ namespace platform {
 ListenerId EventDispatcher::_nextId = 1;
 
 ListenerId EventDispatcher::addEventListener(const std::string& type, Listener listener, bool, int priority, bool) {
-    auto entry = std::make_shared<Entry>(Entry{type, _nextId++, priority, std::make_shared<Listener>(std::move(listener))});
+    return addEntry(type, std::move(listener), priority, false, {});
+}
+
+ListenerId EventDispatcher::addEntry(const std::string& type, Listener listener, int priority, bool weak,
+                                     std::weak_ptr<const void> owner) {
+    // Entries of owners that have gone are pruned as new ones arrive, so they never pile up.
+    std::erase_if(_listeners, [](const auto& e) {
+        if (!e->weak || !e->owner.expired()) return false;
+        e->removed = true;
+        return true;
+    });
+    auto entry = std::make_shared<Entry>(
+        Entry{type, _nextId++, priority, std::make_shared<Listener>(std::move(listener)), false, weak, std::move(owner)});
     // Stable insertion by descending priority keeps registration order among equals.
     auto pos = std::find_if(_listeners.begin(), _listeners.end(),
                             [&](const auto& e) { return e->priority < priority; });
@@ -35,6 +47,10 @@ bool EventDispatcher::dispatchEvent(Event& event) {
         if (e->type == event.type) snapshot.push_back(e);
     for (const auto& e : snapshot) {
         if (e->removed) continue;
+        if (e->weak && e->owner.expired()) {
+            removeEventListener(e->type, e->id);
+            continue;
+        }
         (*e->listener)(event);
         if (event.stopped()) break;
     }

@@ -13,6 +13,7 @@
 
 #include "platform/Application.hpp"
 #include "platform/SoundData.hpp"
+#include "platform/StaticReset.hpp"
 #include "platform/Timer.hpp"
 
 namespace platform {
@@ -310,3 +311,9 @@ void SoundChannel::resetStatics() {
 }
 
 }  // namespace platform
+
+namespace {
+// Playback stops before anything it reports to goes away.
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::APPLICATION,
+                                                   &platform::SoundChannel::resetStatics);
+}  // namespace

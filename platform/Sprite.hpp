@@ -9,7 +9,7 @@ namespace platform {
 
 class Sprite : public DisplayObjectContainer {
 public:
-    Sprite() : graphics(std::make_shared<Graphics>()) {}
+    Sprite() : DisplayObjectContainer(DisplayKind::SPRITE), graphics(std::make_shared<Graphics>()) {}
     // Shared so that a drawing helper can keep drawing into one sprite's surface.
     std::shared_ptr<Graphics> graphics;
 

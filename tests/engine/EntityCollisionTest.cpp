@@ -124,8 +124,9 @@ public:
     std::vector<const Mask*> askedAbout;
     std::vector<std::pair<Float, Float>> parentAt;
     ScriptedMask() {
-        _check[CLASS_NAME] = [this](Mask& o) { return ask(o); };
-        _check[Mask::CLASS_NAME] = [this](Mask& o) { return ask(o); };
+        static const CheckMap map{{CLASS_NAME, &bind<ScriptedMask, Mask, &ScriptedMask::ask>},
+                                  {Mask::CLASS_NAME, &bind<ScriptedMask, Mask, &ScriptedMask::ask>}};
+        _check = &map;
     }
     bool ask(Mask& other) {
         askedAbout.push_back(&other);
@@ -187,8 +188,10 @@ TEST(EntityCollide, APositionIsRestoredWhenAMaskThrows) {
     class Throwing : public Mask {
     public:
         Throwing() {
-            _check[Mask::CLASS_NAME] = [](Mask&) -> bool { throw std::runtime_error("mask failed"); };
+            static const CheckMap map{{Mask::CLASS_NAME, &fail}};
+            _check = &map;
         }
+        static bool fail(Mask&, Mask&) { throw std::runtime_error("mask failed"); }
     };
     Scene s;
     auto tester = boxAt(s, 50, 50, 10, 10);
@@ -205,10 +208,12 @@ TEST(EntityCollide, AMaskMayChangeTypesWhileTheTypeListIsWalked) {
     class Retyping : public Mask {
     public:
         Retyping() {
-            _check[Mask::CLASS_NAME] = [this](Mask&) {
-                get_parent()->set_type("other");
-                return false;
-            };
+            static const CheckMap map{{Mask::CLASS_NAME, &retype}};
+            _check = &map;
+        }
+        static bool retype(Mask& self, Mask&) {
+            self.get_parent()->set_type("other");
+            return false;
         }
     };
     Scene s;
@@ -250,8 +255,8 @@ TEST(EntityMove, RemaindersCarryOverAndHalvesRoundUp) {
         Float x, remainder;
     };
     // Each row: one moveBy from the state the previous rows left.
-    const std::vector<Step> steps{{0.4, 0, 0.4}, {0.4, 1, -0.2},  {-0.3, 1, -0.5}, {0.0, 1, -0.5},
-                                  {0.5, 1, 0.0}, {0.5, 2, -0.5},  {-1.0, 1, -0.5}, {-2.0, -1, -0.5}};
+    const std::vector<Step> steps{{0.4, 0, 0.4}, {0.4, 1, -0.2}, {-0.3, 1, -0.5}, {0.0, 1, -0.5},
+                                  {0.5, 1, 0.0}, {0.5, 2, -0.5}, {-1.0, 1, -0.5}, {-2.0, -1, -0.5}};
     Entity e;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         e.moveBy(steps[i].dx, 0);
@@ -356,8 +361,8 @@ TEST(EntityMove, ClampingKeepsTheBoxInside) {
         Int width, originX;
         Float x, margin, expected;
     };
-    for (const Case& c : {Case{10, 0, -5, 0, 0}, Case{10, 0, 95, 0, 90}, Case{120, 0, 0, 0, -20},
-                          Case{10, 5, 0, 0, 5}, Case{10, 0, 0, 4, 4}, Case{10, 0, 50, 0, 50}, Case{10, 0, 95, 2, 88}}) {
+    for (const Case& c : {Case{10, 0, -5, 0, 0}, Case{10, 0, 95, 0, 90}, Case{120, 0, 0, 0, -20}, Case{10, 5, 0, 0, 5},
+                          Case{10, 0, 0, 4, 4}, Case{10, 0, 50, 0, 50}, Case{10, 0, 95, 2, 88}}) {
         Entity h(c.x, c.x);
         h.width = h.height = c.width;
         h.originX = h.originY = c.originX;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Bitmap.hpp"
+#include "platform/Error.hpp"
 #include "platform/Lib.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/Stage.hpp"
@@ -138,4 +139,42 @@ TEST(TimerTest, RepeatsOnTheApplicationClockAndStopsWhenDropped) {
     dropped.reset();
     h.advance(5);
     EXPECT_EQ(calls, 2);
+}
+
+TEST(DisplayList, RefusesToAddAContainerToItselfOrItsDescendants) {
+    auto top = std::make_shared<Sprite>();
+    auto middle = std::make_shared<Sprite>();
+    auto bottom = std::make_shared<Sprite>();
+    top->addChild(middle);
+    middle->addChild(bottom);
+    const std::string message = "An object cannot be added as a child of itself or one of its descendants";
+    for (auto* parent : {top.get(), middle.get(), bottom.get()}) {
+        for (const auto& ancestor : {top, middle}) {
+            if (!ancestor->contains(parent)) continue;
+            try {
+                parent->addChild(ancestor);
+                ADD_FAILURE() << "an ancestor was accepted as a child";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.what(), message);
+            }
+        }
+    }
+    // The tree is unchanged, and ends where it did.
+    EXPECT_EQ(top->get_parent(), nullptr);
+    EXPECT_EQ(middle->get_parent(), top.get());
+    EXPECT_EQ(bottom->get_parent(), middle.get());
+    EXPECT_EQ(bottom->get_numChildren(), 0);
+    // A sibling subtree is still fine.
+    auto other = std::make_shared<Sprite>();
+    bottom->addChild(other);
+    EXPECT_EQ(other->get_parent(), bottom.get());
+}
+
+TEST(DisplayList, KindTagsNameWhatEachObjectIs) {
+    EXPECT_EQ(Sprite().kind(), DisplayKind::SPRITE);
+    EXPECT_EQ(Bitmap().kind(), DisplayKind::BITMAP);
+    EXPECT_EQ(DisplayObjectContainer().kind(), DisplayKind::CONTAINER);
+    EXPECT_EQ(Stage(10, 10, 0, 60).kind(), DisplayKind::STAGE);
+    EXPECT_TRUE(Stage(10, 10, 0, 60).isContainer());
+    EXPECT_FALSE(Bitmap().isContainer());
 }

@@ -41,3 +41,49 @@ TEST(EventDispatcher, ListenersRemovedDuringDispatchAreNotCalled) {
     EXPECT_TRUE(d.hasEventListener("go"));
     EXPECT_FALSE(d.hasEventListener("gone"));
 }
+
+namespace {
+struct SelfListener : platform::EventDispatcher {
+    int heard = 0;
+};
+}  // namespace
+
+TEST(EventDispatcher, WeakListenerLetsAnObjectListeningToItselfGo) {
+    std::weak_ptr<SelfListener> gone;
+    {
+        auto object = std::make_shared<SelfListener>();
+        object->addEventListener("ping", object, [](SelfListener& self, platform::Event&) { ++self.heard; }, false, 0,
+                                 true);
+        platform::Event ping("ping");
+        object->dispatchEvent(ping);
+        EXPECT_EQ(object->heard, 1);
+        gone = object;
+    }
+    EXPECT_TRUE(gone.expired());
+}
+
+TEST(EventDispatcher, WeakListenerOfAnotherObjectStopsWhenItsOwnerEnds) {
+    platform::EventDispatcher source;
+    auto owner = std::make_shared<SelfListener>();
+    auto* raw = owner.get();
+    source.addEventListener("ping", owner, [](SelfListener& self, platform::Event&) { ++self.heard; }, false, 0, true);
+    platform::Event ping("ping");
+    source.dispatchEvent(ping);
+    EXPECT_EQ(raw->heard, 1);
+    EXPECT_TRUE(source.hasEventListener("ping"));
+    owner.reset();
+    source.dispatchEvent(ping);  // must not touch the freed owner
+    EXPECT_FALSE(source.hasEventListener("ping"));
+}
+
+TEST(EventDispatcher, StrongOwnedListenerKeepsItsOwner) {
+    platform::EventDispatcher source;
+    auto owner = std::make_shared<SelfListener>();
+    std::weak_ptr<SelfListener> watch = owner;
+    source.addEventListener("ping", owner, [](SelfListener& self, platform::Event&) { ++self.heard; });
+    owner.reset();
+    ASSERT_FALSE(watch.expired());
+    platform::Event ping("ping");
+    source.dispatchEvent(ping);
+    EXPECT_EQ(watch.lock()->heard, 1);
+}

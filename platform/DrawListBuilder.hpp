@@ -1,0 +1,20 @@
+#pragma once
+// The display-list walk: flattens a display object and its visible descendants into a DrawList,
+// in painter's order, with every matrix and colour transform concatenated through the parents.
+// Allocates nothing once the list has grown; reads the tree without changing it.
+#include "platform/ColorTransform.hpp"
+#include "platform/Matrix.hpp"
+
+namespace platform {
+
+class DisplayObject;
+class DrawList;
+
+// Appends object to list. parent maps the space object sits in to frame pixels, parentColor is
+// the colour transform above it. With ownTransform false the object's own matrix and colour
+// transform are left out (drawing an object into a bitmap from its own space); visibility and
+// alpha still count.
+void appendToDrawList(const DisplayObject& object, DrawList& list, const Matrix& parent = {},
+                      const ColorTransform& parentColor = {}, bool ownTransform = true);
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+// Pictures compared with reference PNGs under tests/platform/golden/. Each channel may differ by
+// `tolerance`; up to `outliers` pixels may differ by more (rasterisers disagree on a few edge
+// pixels). On a mismatch the test fails with the path of a diff picture written under the build
+// tree: the expected image, the actual one and the difference side by side, differences in red.
+// TESSALINES_UPDATE_GOLDEN=1 in the environment rewrites the reference instead of comparing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, row after row
+};
+
+// variant names the diff picture apart (the back end that drew it) and may be empty.
+::testing::AssertionResult matchesGolden(const Picture& actual, const std::string& name, const std::string& variant = "",
+                                         int tolerance = 2, int outliers = 0);
+
+// Writes picture as a PNG; false when the file cannot be written.
+bool writePng(const Picture& picture, const std::string& path);
+
+}  // namespace harness
