@@ -3,6 +3,7 @@
 #include "platform/Application.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/WindowFlags.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace platform {
 
@@ -61,3 +62,7 @@ Application* Lib::application() { return holder().get(); }
 void Lib::shutdown() { holder().reset(); }
 
 }  // namespace platform
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::APPLICATION, &platform::Lib::shutdown);
+}  // namespace

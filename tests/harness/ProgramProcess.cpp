@@ -85,10 +85,4 @@ std::string ProgramProcess::describe(int status) {
     return "wait status " + std::to_string(status);
 }
 
-std::optional<std::filesystem::path> ProgramProcess::built() {
-    auto exe = std::filesystem::current_path() / "tessalines";
-    if (!std::filesystem::exists(exe)) return std::nullopt;
-    return exe;
-}
-
 }  // namespace harness

@@ -40,8 +40,6 @@ public:
 
     // A wait status as text: "exit code N" or "killed by signal N".
     static std::string describe(int status);
-    // The program built next to the tests (ctest runs them in the build directory), or none.
-    static std::optional<std::filesystem::path> built();
 
 private:
     pid_t _pid = -1;
