@@ -2,7 +2,6 @@
 // away under it, no display at all, standard output closed or a pipe nobody reads. Each test
 // starts the real executable on its own Xvfb server and waits for its window before acting.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <chrono>

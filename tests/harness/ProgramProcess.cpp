@@ -34,8 +34,12 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
                 if (null >= 0) dup2(null, STDOUT_FILENO);
                 break;
             }
-            case ProgramOptions::Output::Closed: close(STDOUT_FILENO); break;
-            case ProgramOptions::Output::BrokenPipe: dup2(brokenPipe[1], STDOUT_FILENO); break;
+            case ProgramOptions::Output::Closed:
+                close(STDOUT_FILENO);
+                break;
+            case ProgramOptions::Output::BrokenPipe:
+                dup2(brokenPipe[1], STDOUT_FILENO);
+                break;
         }
         // Nothing but the three standard descriptors reaches the program.
         for (int fd = 3; fd < 1024; ++fd) close(fd);

@@ -17,8 +17,8 @@ namespace harness {
 
 struct ProgramOptions {
     std::filesystem::path executable;
-    std::vector<std::string> unset;                          // environment variables to remove
-    std::vector<std::pair<std::string, std::string>> set;    // and to set
+    std::vector<std::string> unset;                        // environment variables to remove
+    std::vector<std::pair<std::string, std::string>> set;  // and to set
     // Standard output: /dev/null, closed, or a pipe whose reader has already gone away.
     enum class Output { Discarded, Closed, BrokenPipe } output = Output::Discarded;
 };

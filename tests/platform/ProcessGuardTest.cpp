@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +36,8 @@ TEST(ProcessGuardTest, ClosedStandardDescriptorsAreTakenBeforeAnythingElseOpens)
         if (write(STDOUT_FILENO, "x", 1) != 1) return 3;
         return 0;
     };
-    for (auto closed : {std::initializer_list<int>{1}, std::initializer_list<int>{0, 1, 2},
-                        std::initializer_list<int>{0, 2}}) {
+    for (auto closed :
+         {std::initializer_list<int>{1}, std::initializer_list<int>{0, 1, 2}, std::initializer_list<int>{0, 2}}) {
         EXPECT_EQ(inChild(closed, check), 0) << "closed first: " << *closed.begin() << " of " << closed.size();
     }
 }
