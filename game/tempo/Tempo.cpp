@@ -228,9 +228,8 @@ Int Tempo::count() {
 }
 
 void Tempo::attach() {
-    // The root sprite stands on the running stage; before the application exists there is none.
     auto root = platform::Lib::current();
-    auto* stageObject = root ? root->get_stage() : nullptr;
+    platform::Stage* stageObject = root ? root->get_stage() : nullptr;
     if (!stageObject) return;
     auto& stage = *stageObject;
     auto stagePtr = stage.shared_from_this();
