@@ -14,6 +14,7 @@
 #include "platform/System.hpp"
 #include "platform/Timer.hpp"
 #include "platform/Trace.hpp"
+#include "platform/StaticReset.hpp"
 
 using platform::AssetType;
 using platform::BitmapData;
@@ -376,3 +377,7 @@ void DefaultAssetLibrary::resetStatics() {
     loaded = 0;
     loading = 0;
 }
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::LOADERS, &::DefaultAssetLibrary::resetStatics);
+}  // namespace

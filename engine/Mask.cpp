@@ -6,10 +6,39 @@
 
 namespace com::quorvel {
 
-Mask::Mask() : _parent(Entity::EMPTY()) {
-    _check.emplace(Mask::CLASS_NAME, [this](Mask& other) { return collideMask(other); });
-    _check.emplace("com.quorvel.masks.Masklist", [this](Mask& other) { return collideMasklist(other); });
+Mask::CheckMap::CheckMap(std::initializer_list<CheckEntry> entries) {
+    for (const CheckEntry& e : entries) put(e);
 }
+
+Mask::CheckMap::CheckMap(const CheckMap& base, std::initializer_list<CheckEntry> entries) : _entries(base._entries) {
+    for (const CheckEntry& e : entries) put(e);
+}
+
+void Mask::CheckMap::put(CheckEntry entry) {
+    for (CheckEntry& e : _entries)
+        if (e.name == entry.name) {
+            e.test = entry.test;
+            return;
+        }
+    _entries.push_back(entry);
+}
+
+const Mask::CheckEntry* Mask::CheckMap::find(std::string_view name) const noexcept {
+    // Keys and className() usually share the class's CLASS_NAME pointer: compare that first.
+    for (const CheckEntry& e : _entries)
+        if (e.name.data() == name.data() && e.name.size() == name.size()) return &e;
+    for (const CheckEntry& e : _entries)
+        if (e.name == name) return &e;
+    return nullptr;
+}
+
+const Mask::CheckMap& Mask::checks() {
+    static const CheckMap map{{Mask::CLASS_NAME, &bind<Mask, Mask, &Mask::collideMask>},
+                              {"com.quorvel.masks.Masklist", &bind<Mask, Mask, &Mask::collideMasklist>}};
+    return map;
+}
+
+Mask::Mask() : _check(&checks()), _parent(Entity::EMPTY()) {}
 
 Entity* Mask::get_parent() const { return _parent == Entity::EMPTY() ? nullptr : _parent; }
 
@@ -24,10 +53,8 @@ Entity* Mask::set_parent(Entity* value) {
 }
 
 bool Mask::collide(Mask& mask) {
-    if (auto it = _check.find(std::string_view(mask.className())); it != _check.end())
-        return it->second ? it->second(mask) : false;
-    if (auto it = mask._check.find(std::string_view(className())); it != mask._check.end())
-        return it->second ? it->second(*this) : false;
+    if (const CheckEntry* e = _check->find(mask.className())) return e->test ? e->test(*this, mask) : false;
+    if (const CheckEntry* e = mask._check->find(className())) return e->test ? e->test(mask, *this) : false;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ModrelInfo.hpp"
 
 #include "engine/QVL.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace com::quorvel::utils {
 
@@ -46,3 +47,7 @@ void ModrelInfo::resetStatics() {
 }
 
 }  // namespace com::quorvel::utils
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::utils::ModrelInfo::resetStatics);
+}  // namespace

@@ -13,6 +13,7 @@
 #include "engine/debug/Console.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Lib.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace com::quorvel {
 
@@ -348,3 +349,7 @@ void QVL::resetStatics() {
 }
 
 }  // namespace com::quorvel
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::QVL::resetStatics);
+}  // namespace

@@ -7,6 +7,7 @@
 #include "platform/Font.hpp"
 #include "platform/Sound.hpp"
 #include "platform/Trace.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace platform {
 
@@ -144,3 +145,7 @@ void Assets::resetStatics() {
 }
 
 }  // namespace platform
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::REGISTRIES, &platform::Assets::resetStatics);
+}  // namespace

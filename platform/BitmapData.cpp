@@ -5,11 +5,43 @@
 #include <cmath>
 
 #include "platform/ByteArray.hpp"
+#include "platform/DisplayObject.hpp"
+#include "platform/DrawListBuilder.hpp"
+#include "platform/DrawList.hpp"
 #include "platform/ImageDecoder.hpp"
+#include "platform/PixelMath.hpp"
+#include "platform/QuadRasterizer.hpp"
 #include "platform/TextureCache.hpp"
 #include "platform/Trace.hpp"
 
 namespace platform {
+
+namespace {
+
+// A rectangle rounded to whole pixels and clipped to a bitmap: [x0, x1) × [y0, y1).
+struct PixelBox {
+    Int x0, y0, x1, y1;
+};
+
+// Nearest whole pixel; NaN gives 0 and values beyond the Int range saturate.
+Int roundToPixel(Float v) { return toInt(std::round(v)); }
+
+PixelBox pixelBox(const Rectangle& rect, Int width, Int height) {
+    auto edge = [](Float v, Int size) { return std::clamp(roundToPixel(v), 0, size); };
+    return {edge(rect.x, width), edge(rect.y, height), edge(rect.x + rect.width, width),
+            edge(rect.y + rect.height, height)};
+}
+
+void setQuadColor(DrawQuad& quad, const ColorTransform& ct) {
+    const Float mul[4] = {ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier};
+    const Float off[4] = {ct.redOffset, ct.greenOffset, ct.blueOffset, ct.alphaOffset};
+    for (int i = 0; i < 4; ++i) {
+        quad.mul[i] = static_cast<float>(mul[i]);
+        quad.off[i] = static_cast<float>(off[i]);
+    }
+}
+
+}  // namespace
 
 std::uint32_t premultiply(std::uint32_t argb) {
     std::uint32_t a = argb >> 24;
@@ -56,13 +88,149 @@ void BitmapData::setPixel(Int x, Int y, Int rgb) {
 void BitmapData::fillRect(const Rectangle& rect, std::uint32_t argb) {
     if (_disposed) return;
     if (!_transparent) argb |= 0xFF000000u;
-    std::uint32_t value = premultiply(argb);
-    auto clampTo = [](Float v, Int hi) { return static_cast<Int>(std::clamp(std::round(v), 0.0, static_cast<Float>(hi))); };
-    Int x0 = clampTo(rect.x, _width), x1 = clampTo(rect.x + rect.width, _width);
-    Int y0 = clampTo(rect.y, _height), y1 = clampTo(rect.y + rect.height, _height);
-    for (Int y = y0; y < y1; ++y)
-        std::fill_n(_pixels.begin() + static_cast<std::ptrdiff_t>(y) * _width + x0, x1 - x0, value);
-    markChanged(x0, y0, x1 - x0, y1 - y0);
+    const std::uint32_t value = premultiply(argb);
+    const PixelBox box = pixelBox(rect, _width, _height);
+    for (Int y = box.y0; y < box.y1; ++y)
+        std::fill_n(_pixels.begin() + static_cast<std::ptrdiff_t>(y) * _width + box.x0, box.x1 - box.x0, value);
+    markChanged(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+}
+
+void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRect, const Point& destPoint,
+                            const BitmapData* alphaBitmapData, const Point* alphaPoint, bool mergeAlpha) {
+    if (_disposed || source._disposed || (alphaBitmapData && alphaBitmapData->_disposed)) return;
+    // Whole pixels, in 64 bits so that saturated edges cannot overflow. A source pixel (x, y) lands
+    // on (x + dx, y + dy) and reads its alpha at (x + ax, y + ay).
+    const std::int64_t left = roundToPixel(sourceRect.x), top = roundToPixel(sourceRect.y);
+    const std::int64_t dx = roundToPixel(destPoint.x) - left, dy = roundToPixel(destPoint.y) - top;
+    std::int64_t x0 = std::max<std::int64_t>({left, 0, -dx});
+    std::int64_t y0 = std::max<std::int64_t>({top, 0, -dy});
+    std::int64_t x1 = std::min<std::int64_t>({roundToPixel(sourceRect.x + sourceRect.width), source._width, _width - dx});
+    std::int64_t y1 = std::min<std::int64_t>({roundToPixel(sourceRect.y + sourceRect.height), source._height, _height - dy});
+    std::int64_t ax = 0, ay = 0;
+    if (alphaBitmapData) {
+        ax = (alphaPoint ? roundToPixel(alphaPoint->x) : 0) - left;
+        ay = (alphaPoint ? roundToPixel(alphaPoint->y) : 0) - top;
+        x0 = std::max(x0, -ax);
+        y0 = std::max(y0, -ay);
+        x1 = std::min<std::int64_t>(x1, alphaBitmapData->_width - ax);
+        y1 = std::min<std::int64_t>(y1, alphaBitmapData->_height - ay);
+    }
+    if (x0 >= x1 || y0 >= y1) return;
+    const auto width = static_cast<std::size_t>(x1 - x0);
+
+    // Copying a bitmap onto itself reads every source row before any of it is overwritten.
+    std::vector<std::uint32_t> rows;
+    const std::uint32_t* from = source._pixels.data();
+    std::size_t fromStride = static_cast<std::size_t>(source._width);
+    std::int64_t fromX = x0, fromY = y0;
+    if (&source == this) {
+        rows.resize(width * static_cast<std::size_t>(y1 - y0));
+        for (std::int64_t y = y0; y < y1; ++y)
+            std::copy_n(from + y * source._width + x0, width, rows.begin() + (y - y0) * static_cast<std::ptrdiff_t>(width));
+        from = rows.data();
+        fromStride = width;
+        fromX = fromY = 0;
+    }
+    std::vector<std::uint32_t> masked(alphaBitmapData ? width : 0);
+    for (std::int64_t y = y0; y < y1; ++y) {
+        const std::uint32_t* src = from + static_cast<std::size_t>(fromY + y - y0) * fromStride + fromX;
+        std::uint32_t* dst = _pixels.data() + static_cast<std::size_t>(y + dy) * _width + (x0 + dx);
+        if (alphaBitmapData) {
+            const std::uint32_t* alpha = alphaBitmapData->_pixels.data() +
+                                         static_cast<std::size_t>(y + ay) * alphaBitmapData->_width + (x0 + ax);
+            for (std::size_t i = 0; i < width; ++i) masked[i] = pixel::scale(src[i], alpha[i] >> 24);
+            src = masked.data();
+        }
+        if (mergeAlpha) {
+            QuadRasterizer::blendRow(BlendMode::NORMAL, src, dst, static_cast<int>(width));
+        } else if (!_transparent) {
+            for (std::size_t i = 0; i < width; ++i) dst[i] = unpremultiply(src[i]) | 0xFF000000u;
+        } else {
+            std::copy_n(src, width, dst);
+        }
+    }
+    markChanged(static_cast<Int>(x0 + dx), static_cast<Int>(y0 + dy), static_cast<Int>(x1 - x0), static_cast<Int>(y1 - y0));
+}
+
+void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const ColorTransform* colorTransform,
+                      BlendMode blendMode, const Rectangle* clipRect, bool smoothing) {
+    if (_disposed || source._disposed || source._width == 0 || source._height == 0) return;
+    const PixelBox box = clipRect ? pixelBox(*clipRect, _width, _height) : PixelBox{0, 0, _width, _height};
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    // Drawing a bitmap into itself samples a snapshot, never pixels this draw already changed.
+    std::unique_ptr<BitmapData> snapshot;
+    const BitmapData* texture = &source;
+    if (&source == this) {
+        snapshot = std::make_unique<BitmapData>(0, 0, _transparent, 0);
+        snapshot->setSurface(_width, _height, _transparent, _pixels);
+        texture = snapshot.get();
+    }
+    DrawQuad quad;
+    const Matrix m = matrix ? *matrix : Matrix();
+    quad.a = static_cast<float>(m.a);
+    quad.b = static_cast<float>(m.b);
+    quad.c = static_cast<float>(m.c);
+    quad.d = static_cast<float>(m.d);
+    quad.tx = static_cast<float>(m.tx);
+    quad.ty = static_cast<float>(m.ty);
+    quad.sw = static_cast<float>(source._width);
+    quad.sh = static_cast<float>(source._height);
+    if (colorTransform) setQuadColor(quad, *colorTransform);
+    quad.texture = texture;
+    quad.blend = blendMode;
+    quad.smooth = smoothing;
+    PreparedQuad prepared;
+    if (!QuadRasterizer::prepare(quad, _width, _height, prepared)) return;
+    QuadRasterizer::draw(prepared, PixelTarget{_pixels.data(), _width, _height, _width}, box.y0, box.y1, box.x0, box.x1);
+    markChanged();
+}
+
+void BitmapData::draw(const DisplayObject& source, const Matrix* matrix, const ColorTransform* colorTransform,
+                      BlendMode blendMode, const Rectangle* clipRect, bool smoothing) {
+    if (_disposed) return;
+    const PixelBox box = clipRect ? pixelBox(*clipRect, _width, _height) : PixelBox{0, 0, _width, _height};
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    // The object is drawn as the screen draws it, from its own space: the same walk, then each quad
+    // composited here in order.
+    DrawList list;
+    appendToDrawList(source, list, matrix ? *matrix : Matrix(), colorTransform ? *colorTransform : ColorTransform(),
+                     false);
+    std::unique_ptr<BitmapData> snapshot;
+    for (DrawQuad quad : list.quads()) {
+        if (quad.texture == this) {
+            // A picture of this very bitmap reads it as it was before this draw began.
+            if (!snapshot) {
+                snapshot = std::make_unique<BitmapData>(0, 0, _transparent, 0);
+                snapshot->setSurface(_width, _height, _transparent, _pixels);
+            }
+            quad.texture = snapshot.get();
+        }
+        if (blendMode != BlendMode::NORMAL) quad.blend = blendMode;
+        quad.smooth = quad.smooth || smoothing;
+        PreparedQuad prepared;
+        if (!QuadRasterizer::prepare(quad, _width, _height, prepared)) continue;
+        QuadRasterizer::draw(prepared, PixelTarget{_pixels.data(), _width, _height, _width}, box.y0, box.y1, box.x0, box.x1);
+    }
+    if (!list.empty()) markChanged(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+}
+
+void BitmapData::colorTransform(const Rectangle& rect, const ColorTransform& transform) {
+    if (_disposed) return;
+    DrawQuad quad;
+    setQuadColor(quad, transform);
+    // An opaque bitmap keeps its alpha: only the colour channels change.
+    if (!_transparent) {
+        quad.mul[3] = 1;
+        quad.off[3] = 0;
+    }
+    const pixel::ColorOp op = pixel::ColorOp::make(quad.mul, quad.off);
+    if (!op.valid()) return;
+    const PixelBox box = pixelBox(rect, _width, _height);
+    for (Int y = box.y0; y < box.y1; ++y) {
+        std::uint32_t* row = _pixels.data() + static_cast<std::size_t>(y) * _width;
+        for (Int x = box.x0; x < box.x1; ++x) row[x] = pixel::applyColor(row[x], op);
+    }
+    markChanged(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }
 
 std::shared_ptr<BitmapData> BitmapData::clone() const {

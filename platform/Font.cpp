@@ -8,6 +8,7 @@
 #include "platform/ByteArray.hpp"
 #include "platform/Resources.hpp"
 #include "platform/Trace.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace platform {
 
@@ -100,3 +101,7 @@ void Font::resetStatics() {
 }
 
 }  // namespace platform
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::REGISTRIES, &platform::Font::resetStatics);
+}  // namespace

@@ -71,6 +71,9 @@ public:
         mutable bool _hasRaster = false;
     };
     std::size_t segmentCount() const { return _used; }
+    // Every vector command drawn since the last clear(), in order (the runs' own, without the
+    // style each run repeats from the one before a quad batch).
+    const std::vector<Command>& commands() const { return _all; }
     const Segment& segment(std::size_t i) const { return _segments[i]; }
 
 private:
@@ -78,6 +81,7 @@ private:
     Segment& openSegment(bool vector);
     std::vector<Segment> _segments;
     std::size_t _used = 0;
+    std::vector<Command> _all;
     // Style in force, carried into the next vector run when a quad batch interrupts one.
     Command _lineStyle{Op::LineStyle, {std::numeric_limits<Float>::quiet_NaN(), 1}};
     Command _fill{Op::EndFill};

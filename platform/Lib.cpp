@@ -3,6 +3,7 @@
 #include "platform/Application.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/WindowFlags.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace platform {
 
@@ -46,3 +47,7 @@ Application* Lib::application() { return g_application.get(); }
 void Lib::shutdown() { g_application.reset(); }
 
 }  // namespace platform
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::APPLICATION, &platform::Lib::shutdown);
+}  // namespace

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and runs with; skips what is present.
+# Installs the Debian packages the project needs; skips what is present.
+#   tools/install-deps.sh          what building and playing the game needs
+#   tools/install-deps.sh --test   that, plus what the tests, benchmarks and checks need
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libcairo2-dev libfreetype-dev libstb-dev libpugixml-dev
-  libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool
 )
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(
+    libgtest-dev libbenchmark-dev clang-format
+    xvfb xauth xdotool
+  )
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
+  if ((EUID != 0)); then
+    echo "Missing packages: ${missing[*]}; run this script as root (or with sudo) to install them." >&2
+    exit 1
+  fi
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq

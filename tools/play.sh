@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a release build and starts the game. Extra arguments go to the
-# game (for example -livereload).
+# game (for example -livereload). Under sudo, only the install runs as root: the build and the game
+# run as the user who called sudo, so the build folder stays theirs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=OFF -DTESSALINES_BENCH=OFF
-cmake --build build-release --target tessalines
-exec build-release/tessalines "$@"
+as_user=()
+if ((EUID == 0)) && [[ -n "${SUDO_USER:-}" && "${SUDO_USER}" != root ]]; then
+  as_user=(sudo -u "$SUDO_USER" --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR)
+fi
+"${as_user[@]}" cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=OFF -DTESSALINES_BENCH=OFF
+"${as_user[@]}" cmake --build build-release --target tessalines
+exec "${as_user[@]}" build-release/tessalines "$@"

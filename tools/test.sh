@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test through ctest.
+# Installs what is missing, builds everything but the benchmarks with AddressSanitizer and
+# UndefinedBehaviorSanitizer (optimised a little, so the tests run fast) and runs every test through
+# ctest, each test program split into shuffled shards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALINES_SANITIZE=ON -DTESSALINES_BENCH=ON
+tools/install-deps.sh --test
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DTESSALINES_SANITIZE=ON -DTESSALINES_BENCH=OFF
 cmake --build build-asan
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"

@@ -33,11 +33,18 @@ add_custom_command(OUTPUT ${embedded_table}
   VERBATIM)
 target_sources(app PRIVATE ${embedded_table})
 
+# The drawing vocabulary both picture generators share (colours, shapes, lettering, atomic writes).
+add_library(art_drawing STATIC ${CMAKE_SOURCE_DIR}/tools/art/Drawing.cpp)
+target_include_directories(art_drawing PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(art_drawing SYSTEM PRIVATE /usr/include/stb)
+target_compile_options(art_drawing PRIVATE ${TESSALINES_WARNINGS})
+target_link_libraries(art_drawing PUBLIC PkgConfig::CAIRO PkgConfig::FREETYPE)
+
 # Draws the pictures of app/embedded/ anew from the pixel font; run by hand:
 #   cmake --build build --target embedded_assets
 add_executable(draw_embedded_assets ${CMAKE_SOURCE_DIR}/tools/art/DrawEmbeddedAssets.cpp)
 target_compile_options(draw_embedded_assets PRIVATE ${TESSALINES_WARNINGS})
-target_link_libraries(draw_embedded_assets PRIVATE PkgConfig::CAIRO PkgConfig::FREETYPE)
+target_link_libraries(draw_embedded_assets PRIVATE art_drawing)
 add_custom_target(embedded_assets
   COMMAND draw_embedded_assets ${TESSALINES_EMBEDDED_DIR}
   COMMENT "Drawing the embedded engine pictures into app/embedded/"
@@ -51,4 +58,22 @@ target_compile_options(make_manifest PRIVATE ${TESSALINES_WARNINGS})
 add_custom_target(manifest
   COMMAND make_manifest ${CMAKE_SOURCE_DIR}/assets
   COMMENT "Writing assets/manifest"
+  VERBATIM)
+
+# --- the game's pictures -------------------------------------------------------------------------
+# Draws every picture the game reads into assets/graphics/ and the contact sheet docs/art.png, then
+# rewrites the manifest; run by hand after changing the drawing:
+#   cmake --build build --target game_art
+add_executable(draw_game_art
+  ${CMAKE_SOURCE_DIR}/tools/art/DrawGameArt.cpp
+  ${CMAKE_SOURCE_DIR}/tools/art/Characters.cpp
+  ${CMAKE_SOURCE_DIR}/tools/art/Booth.cpp
+  ${CMAKE_SOURCE_DIR}/tools/art/Effects.cpp
+  ${CMAKE_SOURCE_DIR}/tools/art/Scenery.cpp)
+target_compile_options(draw_game_art PRIVATE ${TESSALINES_WARNINGS})
+target_link_libraries(draw_game_art PRIVATE art_drawing)
+add_custom_target(game_art
+  COMMAND draw_game_art ${CMAKE_SOURCE_DIR}/assets ${CMAKE_SOURCE_DIR}/docs/art.png
+  COMMAND make_manifest ${CMAKE_SOURCE_DIR}/assets
+  COMMENT "Drawing the game's pictures into assets/graphics/ and docs/art.png"
   VERBATIM)

@@ -1,6 +1,7 @@
 #include "engine/graphics/Draw.hpp"
 
 #include "engine/QVL.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace com::quorvel::utils {
 
@@ -27,3 +28,7 @@ void Draw::resetStatics() {
 }
 
 }  // namespace com::quorvel::utils
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::utils::Draw::resetStatics);
+}  // namespace

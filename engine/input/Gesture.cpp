@@ -6,6 +6,7 @@
 #include "engine/QVL.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/Touch.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace com::quorvel::utils {
 
@@ -181,3 +182,7 @@ void Gesture::resetStatics() {
 }
 
 }  // namespace com::quorvel::utils
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::utils::Gesture::resetStatics);
+}  // namespace

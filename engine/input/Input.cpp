@@ -17,6 +17,7 @@
 #include "platform/Multitouch.hpp"
 #include "platform/Stage.hpp"
 #include "platform/TouchEvent.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace com::quorvel::utils {
 
@@ -326,3 +327,7 @@ void Input::resetStatics() {
 }
 
 }  // namespace com::quorvel::utils
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::utils::Input::resetStatics);
+}  // namespace

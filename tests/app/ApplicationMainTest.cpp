@@ -79,8 +79,8 @@ struct ProgramRun {
 };
 
 ProgramRun runProgram(const char* driver, int interruptAfterMs) {
-    auto exe = std::filesystem::current_path() / "tessalines";
-    if (!std::filesystem::exists(exe)) return {};
+    // The build makes the program before its tests, at a path fixed when the tests are built.
+    std::filesystem::path exe = TESSALINES_EXECUTABLE;
     std::string errFile = (std::filesystem::temp_directory_path() / ("tessalines-err-" + std::to_string(getpid()))).string();
     pid_t pid = fork();
     if (pid == 0) {
@@ -113,7 +113,6 @@ ProgramRun runProgram(const char* driver, int interruptAfterMs) {
 
 TEST(ProgramExit, AnErrorAtStartEndsWithTheErrorMessageAndMinusOne) {
     ProgramRun run = runProgram("no-such-driver", 0);
-    if (run.status == -1) GTEST_SKIP() << "the program is not built next to the tests";
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.err.find("Error: "), std::string::npos) << run.err;
 }
@@ -126,6 +125,5 @@ TEST(ProgramExit, AQuitRequestEndsWithZero) {
         run = runProgram("dummy", waitMs);
         if (run.status != -1000) break;
     }
-    if (run.status == -1) GTEST_SKIP() << "the program is not built next to the tests";
     EXPECT_EQ(run.status, 0) << run.err;
 }

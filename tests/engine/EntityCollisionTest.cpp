@@ -124,8 +124,9 @@ public:
     std::vector<const Mask*> askedAbout;
     std::vector<std::pair<Float, Float>> parentAt;
     ScriptedMask() {
-        _check[CLASS_NAME] = [this](Mask& o) { return ask(o); };
-        _check[Mask::CLASS_NAME] = [this](Mask& o) { return ask(o); };
+        static const CheckMap map{{CLASS_NAME, &bind<ScriptedMask, Mask, &ScriptedMask::ask>},
+                                  {Mask::CLASS_NAME, &bind<ScriptedMask, Mask, &ScriptedMask::ask>}};
+        _check = &map;
     }
     bool ask(Mask& other) {
         askedAbout.push_back(&other);
@@ -187,8 +188,10 @@ TEST(EntityCollide, APositionIsRestoredWhenAMaskThrows) {
     class Throwing : public Mask {
     public:
         Throwing() {
-            _check[Mask::CLASS_NAME] = [](Mask&) -> bool { throw std::runtime_error("mask failed"); };
+            static const CheckMap map{{Mask::CLASS_NAME, &fail}};
+            _check = &map;
         }
+        static bool fail(Mask&, Mask&) { throw std::runtime_error("mask failed"); }
     };
     Scene s;
     auto tester = boxAt(s, 50, 50, 10, 10);
@@ -205,10 +208,12 @@ TEST(EntityCollide, AMaskMayChangeTypesWhileTheTypeListIsWalked) {
     class Retyping : public Mask {
     public:
         Retyping() {
-            _check[Mask::CLASS_NAME] = [this](Mask&) {
-                get_parent()->set_type("other");
-                return false;
-            };
+            static const CheckMap map{{Mask::CLASS_NAME, &retype}};
+            _check = &map;
+        }
+        static bool retype(Mask& self, Mask&) {
+            self.get_parent()->set_type("other");
+            return false;
         }
     };
     Scene s;

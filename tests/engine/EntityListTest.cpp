@@ -4,6 +4,7 @@
 
 #include "engine/Entity.hpp"
 #include "engine/EntityList.hpp"
+#include "tests/harness/TestSupport.hpp"
 
 using namespace com::quorvel;
 
@@ -140,11 +141,11 @@ TEST(EntityList, AWalkStopsWhereTheCallbackSaysSo) {
     EXPECT_EQ(list.walk([](const std::shared_ptr<Entity>&) { return false; }), nullptr);
 }
 
-TEST(EntityList, ClearingAVeryLongListDoesNotRecurse) {
+TEST(EntityList, ClearingALongListDoesNotRecurse) {
     EntityList list(Kind::Update);
-    for (int i = 0; i < 200000; ++i) list.push(std::make_shared<Entity>());
-    EXPECT_EQ(list.length(), 200000);
-    list.clear();
+    for (int i = 0; i < harness::kSmallStackElements; ++i) list.push(std::make_shared<Entity>());
+    EXPECT_EQ(list.length(), harness::kSmallStackElements);
+    ASSERT_TRUE(harness::runOnSmallStack(harness::kSmallStack, [&] { list.clear(); }));
     EXPECT_TRUE(list.empty());
 }
 

@@ -20,18 +20,27 @@ public:
     }
 };
 
-// Knows one other class and answers a fixed result for it.
+bool yes(Mask&, Mask&) { return true; }
+bool no(Mask&, Mask&) { return false; }
+
+// Knows one other class and answers a fixed result for it (a map of its own, not its class's).
 class Knowing : public Mask {
     QUORVEL_CLASS("test.mask.Knowing")
 public:
-    Knowing(const char* other, bool answer) { _check[other] = [answer](Mask&) { return answer; }; }
+    Knowing(const char* other, bool answer) : _own{{other, answer ? &yes : &no}} { _check = &_own; }
+
+private:
+    CheckMap _own;
 };
 
 class Stranger : public Mask {
     QUORVEL_CLASS("test.mask.Stranger")
 public:
     // Knows no class at all, not even plain masks.
-    Stranger() { _check.clear(); }
+    Stranger() { _check = &_none; }
+
+private:
+    static inline const CheckMap _none;
 };
 
 // Stands in for a mask list: records what its own collide() was asked.
@@ -134,9 +143,9 @@ TEST(MaskDispatch, TheFirstMasksOwnEntryWins) {
 TEST(MaskDispatch, AMaskListIsAskedThroughItsOwnCollide) {
     Mask plain;
     ListLike list;
-    auto entry = plain._check.find(std::string_view("com.quorvel.masks.Masklist"));
-    ASSERT_NE(entry, plain._check.end());
-    EXPECT_TRUE(entry->second(list));
+    const Mask::CheckEntry* entry = plain._check->find("com.quorvel.masks.Masklist");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->test(plain, list));
     ASSERT_EQ(list.asked.size(), 1u);
     EXPECT_EQ(list.asked[0], &plain);
     EXPECT_TRUE(plain.collideMasklist(list));
@@ -144,8 +153,30 @@ TEST(MaskDispatch, AMaskListIsAskedThroughItsOwnCollide) {
 
 TEST(MaskDispatch, AnEmptyEntryCountsAsNoHit) {
     Mask a, b;
-    a._check[Mask::CLASS_NAME] = nullptr;
+    Entity e;
+    e.setHitbox(10, 10);
+    a.set_parent(&e);
+    b.set_parent(&e);
+    ASSERT_TRUE(a.collide(b));
+    const Mask::CheckMap empty{{Mask::CLASS_NAME, nullptr}};
+    a._check = &empty;
     EXPECT_FALSE(a.collide(b));
+}
+
+TEST(MaskDispatch, MasksOfOneClassShareOneMap) {
+    Mask a, b;
+    EXPECT_EQ(a._check, b._check);
+    EXPECT_EQ(a._check, &Mask::checks());
+    std::vector<std::string_view> keys;
+    for (const Mask::CheckEntry& e : *a._check) keys.push_back(e.name);
+    EXPECT_EQ(keys, (std::vector<std::string_view>{"com.quorvel.Mask", "com.quorvel.masks.Masklist"}));
+    // A derived map keeps the base's order and replaces an equal key in place.
+    const Mask::CheckMap derived(Mask::checks(), {{"x.Other", &yes}, {"com.quorvel.Mask", &no}});
+    keys.clear();
+    for (const Mask::CheckEntry& e : derived) keys.push_back(e.name);
+    EXPECT_EQ(keys, (std::vector<std::string_view>{"com.quorvel.Mask", "com.quorvel.masks.Masklist", "x.Other"}));
+    EXPECT_EQ(derived.find("com.quorvel.Mask")->test, &no);
+    EXPECT_EQ(derived.find("x.Missing"), nullptr);
 }
 
 TEST(MaskProject, TheParentsBoxAlongAnAxis) {

@@ -14,6 +14,7 @@
 #include "engine/QVL.hpp"
 #include "tests/engine/SceneTestSupport.hpp"
 #include "tests/harness/Harness.hpp"
+#include "tests/harness/TestSupport.hpp"
 
 using namespace com::quorvel;
 using namespace scenetest;
@@ -583,7 +584,8 @@ TEST(SceneRecycle, ALongChainAndLongListsGoWithoutDeepRecursion) {
     auto s = std::make_unique<Scene>();
     std::vector<std::weak_ptr<Entity>> watch;
     std::vector<std::shared_ptr<Entity>> entities;
-    for (int i = 0; i < 100000; ++i) {
+    const int count = harness::kSmallStackElements;
+    for (int i = 0; i < count; ++i) {
         entities.push_back(std::make_shared<Entity>());
         entities.back()->set_type("t");
         s->add(entities.back());
@@ -591,10 +593,10 @@ TEST(SceneRecycle, ALongChainAndLongListsGoWithoutDeepRecursion) {
     }
     s->updateLists();
     for (std::size_t i = 1; i < entities.size(); i += 2) s->recycle(entities[i]);
-    s->updateLists();
-    EXPECT_EQ(s->get_count(), 50000);
+    ASSERT_TRUE(harness::runOnSmallStack(harness::kSmallStack, [&] { s->updateLists(); }));
+    EXPECT_EQ(s->get_count(), count / 2);
     entities.clear();
-    s.reset();
+    ASSERT_TRUE(harness::runOnSmallStack(harness::kSmallStack, [&] { s.reset(); }));
     for (const auto& w : watch) EXPECT_TRUE(w.expired());
 }
 

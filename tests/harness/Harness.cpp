@@ -1,32 +1,14 @@
 #include "tests/harness/Harness.hpp"
 
-#include "app/DefaultAssetLibrary.hpp"
-#include "engine/ModrelInfo.hpp"
-#include "engine/QVL.hpp"
-#include "engine/graphics/Draw.hpp"
-#include "engine/input/Gesture.hpp"
-#include "engine/input/Input.hpp"
-#include "platform/Assets.hpp"
 #include "platform/Error.hpp"
-#include "platform/Font.hpp"
 #include "platform/Lib.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace harness {
 
 using platform::Lib;
 
-void Harness::resetStatics() {
-    Lib::shutdown();
-    com::quorvel::QVL::resetStatics();
-    com::quorvel::utils::ModrelInfo::resetStatics();
-    com::quorvel::utils::Input::resetStatics();
-    com::quorvel::utils::Gesture::resetStatics();
-    com::quorvel::utils::Draw::resetStatics();
-    // The loading worker stops before the registry lets go of the library its loads use.
-    DefaultAssetLibrary::resetStatics();
-    platform::Assets::resetStatics();
-    platform::Font::resetStatics();
-}
+void Harness::resetStatics() { platform::StaticReset::all(); }
 
 Harness::Harness(Options options) : _options(options), _now(options.startTime) {
     resetStatics();

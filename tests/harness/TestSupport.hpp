@@ -4,12 +4,14 @@
 //   ScopedDirectory dir;                 // a fresh empty directory, made current until dir ends
 //   dir.write("manifest", "ah");
 //   TraceCapture traces;                 // trace lines go to traces.lines instead of stdout
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -87,5 +89,28 @@ private:
     std::vector<std::string> _lines;
     platform::TraceFunction _old;
 };
+
+// Runs fn on a thread whose stack holds only `bytes`, so a walk that recurses once per element of a
+// modest list overflows it (and crashes the test) where a loop does not. Returns false when the
+// thread could not be started.
+inline bool runOnSmallStack(std::size_t bytes, const std::function<void()>& fn) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    auto entry = [](void* f) -> void* {
+        (*static_cast<const std::function<void()>*>(f))();
+        return nullptr;
+    };
+    bool started = pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&fn)) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) pthread_join(thread, nullptr);
+    return started;
+}
+
+// Enough for a loop over any list plus the sanitizers' own frames, far too little for one stack
+// frame per element of a list of kSmallStackElements.
+constexpr std::size_t kSmallStack = 256 * 1024;
+constexpr int kSmallStackElements = 20000;
 
 }  // namespace harness

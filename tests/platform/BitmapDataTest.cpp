@@ -1,10 +1,367 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.hpp"
 #include "platform/BitmapData.hpp"
+#include "platform/Sprite.hpp"
 #include "platform/TextureCache.hpp"
 
 using namespace platform;
 
+namespace {
+
+// Small pictures written as text: one character per pixel, rows separated by '|'.
+const std::map<char, std::uint32_t> PALETTE = {
+    {'.', 0x00000000}, {'R', 0xFFFF0000}, {'G', 0xFF00FF00}, {'B', 0xFF0000FF},
+    {'W', 0xFFFFFFFF}, {'K', 0xFF000000}, {'r', 0x80FF0000}, {'g', 0x8000FF00},
+};
+
+std::vector<std::string> rowsOf(const std::string& picture) {
+    std::vector<std::string> rows(1);
+    for (char c : picture) {
+        if (c == '|')
+            rows.emplace_back();
+        else
+            rows.back() += c;
+    }
+    return rows;
+}
+
+std::shared_ptr<BitmapData> bitmap(const std::string& picture, bool transparent = true) {
+    const auto rows = rowsOf(picture);
+    auto data =
+        std::make_shared<BitmapData>(static_cast<Int>(rows[0].size()), static_cast<Int>(rows.size()), transparent, 0);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (std::size_t x = 0; x < rows[y].size(); ++x)
+            data->setPixel32(static_cast<Int>(x), static_cast<Int>(y), PALETTE.at(rows[y][x]));
+    return data;
+}
+
+// The picture back as text; a pixel not in the palette shows as '?'.
+std::string picture(const BitmapData& data) {
+    std::string out;
+    for (Int y = 0; y < data.get_height(); ++y) {
+        if (y) out += '|';
+        for (Int x = 0; x < data.get_width(); ++x) {
+            char c = '?';
+            for (const auto& [key, value] : PALETTE)
+                if (data.getPixel32(x, y) == value) c = key;
+            out += c;
+        }
+    }
+    return out;
+}
+
+constexpr Float NaN = std::numeric_limits<Float>::quiet_NaN();
+constexpr Float INF = std::numeric_limits<Float>::infinity();
+
+}  // namespace
+
+struct CopyCase {
+    const char* name;
+    Rectangle sourceRect;
+    Point destPoint;
+    bool mergeAlpha;
+    const char* expected;
+};
+
+TEST(BitmapDataCopyPixels, CopiesClipsAndRoundsRectangles) {
+    const CopyCase cases[] = {
+        {"whole source", {0, 0, 2, 2}, {1, 1}, false, "KKKK|KRGK|KBWK|KKKK"},
+        {"part of the source", {1, 0, 1, 2}, {0, 0}, false, "GKKK|WKKK|KKKK|KKKK"},
+        {"rectangle larger than the source", {-1, -1, 4, 4}, {0, 0}, false, "KKKK|KRGK|KBWK|KKKK"},
+        {"negative destination", {0, 0, 2, 2}, {-1, -1}, false, "WKKK|KKKK|KKKK|KKKK"},
+        {"past the right and bottom edges", {0, 0, 2, 2}, {3, 3}, false, "KKKK|KKKK|KKKK|KKKR"},
+        {"fractional edges round to whole pixels", {0.4, 0.6, 0.7, 1.0}, {1.6, 0.4}, false, "KKBK|KKKK|KKKK|KKKK"},
+        {"empty rectangle", {0, 0, 0, 2}, {0, 0}, false, "KKKK|KKKK|KKKK|KKKK"},
+        {"NaN rectangle", {NaN, 0, 2, 2}, {0, 0}, false, "KKKK|KKKK|KKKK|KKKK"},
+        {"NaN destination", {0, 0, 2, 2}, {NaN, NaN}, false, "RGKK|BWKK|KKKK|KKKK"},
+        {"infinite rectangle", {-INF, -INF, INF, INF}, {0, 0}, false, "KKKK|KKKK|KKKK|KKKK"},
+        {"huge destination", {0, 0, 2, 2}, {1e300, -1e300}, false, "KKKK|KKKK|KKKK|KKKK"},
+    };
+    auto source = bitmap("RG|BW");
+    for (const auto& c : cases) {
+        auto dest = bitmap("KKKK|KKKK|KKKK|KKKK");
+        dest->copyPixels(*source, c.sourceRect, c.destPoint, nullptr, nullptr, c.mergeAlpha);
+        EXPECT_EQ(picture(*dest), c.expected) << c.name;
+    }
+}
+
+TEST(BitmapDataCopyPixels, ReplacesWithoutMergingAndCompositesWithIt) {
+    auto source = bitmap("r.");
+    auto transparent = bitmap("BB");
+    transparent->copyPixels(*source, source->get_rect(), {0, 0});
+    EXPECT_EQ(transparent->getPixel32(0, 0), 0x80FF0000u) << "replaced, alpha kept";
+    EXPECT_EQ(transparent->getPixel32(1, 0), 0x00000000u) << "a transparent pixel replaces too";
+
+    auto opaque = bitmap("BB", false);
+    opaque->copyPixels(*source, source->get_rect(), {0, 0});
+    EXPECT_EQ(opaque->getPixel32(0, 0), 0xFFFF0000u) << "an opaque destination takes the colour, opaque";
+    EXPECT_EQ(opaque->getPixel32(1, 0), 0xFF000000u);
+
+    auto merged = bitmap("BB", false);
+    merged->copyPixels(*source, source->get_rect(), {0, 0}, nullptr, nullptr, true);
+    // Premultiplied: 0x80 of red over blue keeps 127/255 of the blue.
+    EXPECT_EQ(merged->getPixel32(0, 0), 0xFF80007Fu);
+    EXPECT_EQ(merged->getPixel32(1, 0), 0xFF0000FFu) << "a transparent pixel leaves the destination alone";
+
+    auto mergedTransparent = bitmap("..");
+    mergedTransparent->copyPixels(*source, source->get_rect(), {0, 0}, nullptr, nullptr, true);
+    EXPECT_EQ(mergedTransparent->getPixel32(0, 0), 0x80FF0000u);
+}
+
+TEST(BitmapDataCopyPixels, AlphaBitmapMultipliesAlphaAndClips) {
+    auto source = bitmap("RGB|RGB");
+    auto alpha = std::make_shared<BitmapData>(2, 2, true, 0);
+    alpha->setPixel32(0, 0, 0xFF000000);
+    alpha->setPixel32(1, 0, 0x80000000);
+    alpha->setPixel32(0, 1, 0x00000000);
+    alpha->setPixel32(1, 1, 0xFFFFFFFF);
+
+    auto dest = bitmap("KKK|KKK");
+    dest->copyPixels(*source, source->get_rect(), {0, 0}, alpha.get(), nullptr, true);
+    EXPECT_EQ(dest->getPixel32(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(dest->getPixel32(1, 0), 0xFF008000u) << "half the green's alpha";
+    EXPECT_EQ(dest->getPixel32(0, 1), 0xFF000000u) << "alpha 0 draws nothing";
+    EXPECT_EQ(dest->getPixel32(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(dest->getPixel32(2, 0), 0xFF000000u) << "outside the alpha bitmap nothing is copied";
+
+    // alphaPoint picks where in the alpha bitmap the source's top-left corner reads.
+    auto shifted = bitmap("KKK|KKK");
+    const Point alphaPoint(1, 1);
+    shifted->copyPixels(*source, source->get_rect(), {0, 0}, alpha.get(), &alphaPoint, true);
+    EXPECT_EQ(picture(*shifted), "RKK|KKK");
+}
+
+TEST(BitmapDataCopyPixels, OverlappingCopyWithinOneBitmapReadsTheOriginal) {
+    auto data = bitmap("RGBW");
+    data->copyPixels(*data, {0, 0, 3, 1}, {1, 0});
+    EXPECT_EQ(picture(*data), "RRGB");
+    data = bitmap("RGBW");
+    data->copyPixels(*data, {1, 0, 3, 1}, {0, 0}, nullptr, nullptr, true);
+    EXPECT_EQ(picture(*data), "GBWW");
+}
+
+TEST(BitmapDataCopyPixels, DisposedBitmapsAndTheVersion) {
+    auto source = bitmap("RG");
+    auto dest = bitmap("KK");
+    const auto before = dest->version();
+    dest->copyPixels(*source, source->get_rect(), {0, 0});
+    EXPECT_GT(dest->version(), before) << "textures must see the change";
+
+    source->dispose();
+    dest->copyPixels(*source, {0, 0, 2, 1}, {0, 0});  // nothing to read: no change, no crash
+    EXPECT_EQ(picture(*dest), "RG");
+    auto live = bitmap("BB");
+    dest->dispose();
+    dest->copyPixels(*live, live->get_rect(), {0, 0});
+    EXPECT_EQ(dest->getPixel32(0, 0), 0u);
+}
+
+TEST(BitmapDataFillRect, NonFiniteRectanglesFillNothingOrClip) {
+    auto data = bitmap("KK|KK");
+    data->fillRect({NaN, 0, 1, 1}, 0xFFFF0000);
+    data->fillRect({0, 0, NaN, 1}, 0xFFFF0000);
+    EXPECT_EQ(picture(*data), "KK|KK");
+    data->fillRect({-INF, 1, INF, 1}, 0xFFFF0000);
+    EXPECT_EQ(picture(*data), "KK|KK") << "-inf + inf is NaN";
+    data->fillRect({-1e300, 1, 2e300, 1}, 0xFFFF0000);
+    EXPECT_EQ(picture(*data), "KK|RR");
+}
+
+TEST(BitmapDataDraw, IdentityAndTranslationCopyExactlyInBothSamplings) {
+    auto source = bitmap("Rg|rB");
+    for (bool smooth : {false, true}) {
+        auto dest = bitmap("...|...|...");
+        const Matrix shift(1, 0, 0, 1, 1, 1);
+        dest->draw(*source, &shift, nullptr, BlendMode::NORMAL, nullptr, smooth);
+        EXPECT_EQ(picture(*dest), "...|.Rg|.rB") << (smooth ? "bilinear" : "nearest");
+    }
+}
+
+struct MatrixCase {
+    const char* name;
+    Matrix matrix;
+    const char* expected;
+};
+
+TEST(BitmapDataDraw, MatrixPlacesTexelsWherePixelCentresMap) {
+    const MatrixCase cases[] = {
+        {"identity", {}, "RG..|BW..|....|...."},
+        {"scale 2", {2, 0, 0, 2, 0, 0}, "RRGG|RRGG|BBWW|BBWW"},
+        {"mirrored in x", {-1, 0, 0, 1, 2, 0}, "GR..|WB..|....|...."},
+        {"mirrored in y", {1, 0, 0, -1, 0, 2}, "BW..|RG..|....|...."},
+        {"quarter turn", {0, 1, -1, 0, 2, 0}, "BR..|WG..|....|...."},
+        {"half turn", {-1, 0, 0, -1, 4, 4}, "....|....|..WB|..GR"},
+        {"scale 1.5 nearest", {1.5, 0, 0, 1, 0, 0}, "RRG.|BBW.|....|...."},
+        {"half scale", {0.5, 0, 0, 0.5, 1, 1}, "....|.W..|....|...."},
+        {"partly outside", {1, 0, 0, 1, -1, 3}, "....|....|....|G..."},
+        {"huge scale: the first texel covers everything", {1e30, 0, 0, 1e30, 0, 0}, "RRRR|RRRR|RRRR|RRRR"},
+    };
+    auto source = bitmap("RG|BW");
+    for (const auto& c : cases) {
+        auto dest = bitmap("....|....|....|....");
+        dest->draw(*source, &c.matrix);
+        EXPECT_EQ(picture(*dest), c.expected) << c.name;
+    }
+}
+
+TEST(BitmapDataDraw, DegenerateMatricesDrawNothing) {
+    const Matrix cases[] = {
+        {0, 0, 0, 0, 1, 1},         {0, 0, 0, 1, 1, 1},   {NaN, 0, 0, 1, 0, 0},       {1, 0, 0, 1, NaN, 0},
+        {INF, 0, 0, 1, 0, 0},       {1, 0, 0, 1, INF, 0}, {1, 0, 0, 1, 1e30, 1e30},   {1, 0, 0, 1, -1e30, 0},
+        {1e-30, 0, 0, 1e-30, 1, 1}, {1, 1, 1, 1, 0, 0},   {INF, INF, INF, INF, 0, 0}, {1, 0, 0, 1, 5, -5},
+    };
+    auto source = bitmap("RG|BW");
+    for (const auto& m : cases) {
+        for (bool smooth : {false, true}) {
+            auto dest = bitmap("....|....|....|....");
+            dest->draw(*source, &m, nullptr, BlendMode::NORMAL, nullptr, smooth);
+            EXPECT_EQ(picture(*dest), "....|....|....|....")
+                << m.a << " " << m.b << " " << m.c << " " << m.d << " " << m.tx << " " << m.ty;
+        }
+    }
+}
+
+TEST(BitmapDataDraw, ClipRectangleLimitsTheDrawing) {
+    auto source = bitmap("RR|RR");
+    auto dest = bitmap("...|...|...");
+    const Matrix scale(3, 0, 0, 3, 0, 0);
+    const Rectangle clip(0.6, 1, 1.2, 5);  // rounds to columns 1..1, rows 1..2
+    dest->draw(*source, &scale, nullptr, BlendMode::NORMAL, &clip);
+    EXPECT_EQ(picture(*dest), "...|.R.|.R.");
+    const Rectangle nan(NaN, NaN, NaN, NaN);
+    dest->draw(*bitmap("BB|BB"), &scale, nullptr, BlendMode::NORMAL, &nan);
+    EXPECT_EQ(picture(*dest), "...|.R.|.R.");
+}
+
+TEST(BitmapDataDraw, BilinearSamplingBlendsNeighboursAndClampsAtEdges) {
+    auto source = std::make_shared<BitmapData>(2, 1, true, 0);
+    source->setPixel32(0, 0, 0xFF000000);
+    source->setPixel32(1, 0, 0xFFFFFFFF);
+    auto dest = std::make_shared<BitmapData>(4, 1, true, 0);
+    const Matrix scale(2, 0, 0, 1, 0, 0);
+    dest->draw(*source, &scale, nullptr, BlendMode::NORMAL, nullptr, true);
+    // Centres map to texel positions 0.25, 0.75, 1.25, 1.75: the outer ones clamp to the edge.
+    EXPECT_EQ(dest->getPixel32(0, 0), 0xFF000000u);
+    EXPECT_EQ(dest->getPixel32(1, 0), 0xFF3F3F3Fu);
+    EXPECT_EQ(dest->getPixel32(2, 0), 0xFFBFBFBFu);
+    EXPECT_EQ(dest->getPixel32(3, 0), 0xFFFFFFFFu);
+}
+
+// Straight colours in 0..255 through the blend formulas, premultiplied, for the expectations.
+std::uint32_t reference(std::uint32_t src, std::uint32_t dst, BlendMode mode) {
+    auto ch = [](std::uint32_t p, int shift) { return ((p >> shift) & 0xFF) / 255.0; };
+    const double sa = ch(src, 24), da = ch(dst, 24);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const double s = shift == 24 ? sa : ch(src, shift) * sa, d = shift == 24 ? da : ch(dst, shift) * da;
+        double v = 0;
+        switch (mode) {
+            case BlendMode::NORMAL:
+                v = s + d * (1 - sa);
+                break;
+            case BlendMode::ADD:
+                v = std::min(1.0, s + d);
+                break;
+            case BlendMode::MULTIPLY:
+                v = s * d + s * (1 - da) + d * (1 - sa);
+                break;
+            case BlendMode::SCREEN:
+                v = s + d - s * d;
+                break;
+        }
+        out |= static_cast<std::uint32_t>(std::lround(std::min(1.0, v) * 255)) << shift;
+    }
+    return unpremultiply(out);
+}
+
+TEST(BitmapDataDraw, BlendModesFollowTheirFormulas) {
+    const std::uint32_t sources[] = {0xFFFF8000, 0x80FF8000, 0x00FFFFFF, 0xC0204060};
+    const std::uint32_t dests[] = {0xFF404080, 0xFFFFFFFF, 0x80008040, 0x00000000};
+    for (BlendMode mode : {BlendMode::NORMAL, BlendMode::ADD, BlendMode::MULTIPLY, BlendMode::SCREEN}) {
+        for (std::uint32_t s : sources) {
+            for (std::uint32_t d : dests) {
+                auto source = std::make_shared<BitmapData>(1, 1, true, s);
+                auto dest = std::make_shared<BitmapData>(1, 1, true, d);
+                dest->draw(*source, nullptr, nullptr, mode);
+                const std::uint32_t got = dest->getPixel32(0, 0), want = reference(s, d, mode);
+                for (int shift = 0; shift < 32; shift += 8)
+                    EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 2)
+                        << "mode " << static_cast<int>(mode) << std::hex << " src " << s << " dst " << d << " got "
+                        << got << " want " << want;
+            }
+        }
+    }
+}
+
+struct ColorCase {
+    const char* name;
+    ColorTransform transform;
+    std::uint32_t source;
+    std::uint32_t expected;  // straight, on a transparent destination
+};
+
+TEST(BitmapDataDraw, ColourTransformActsOnTheStraightColour) {
+    const ColorCase cases[] = {
+        {"none", {}, 0x80FF8040, 0x80FF8040},
+        {"alpha halved", {1, 1, 1, 0.5}, 0xFFFF8040, 0x80FF8040},
+        {"channels scaled", {0.5, 0.25, 0, 1}, 0xFFFF8040, 0xFF802000},
+        {"multiplier above 1 clamps", {2, 2, 2, 1}, 0xFF80C040, 0xFFFFFF80},
+        {"offsets", {1, 1, 1, 1, 16, -32, 300, 0}, 0xFF80C040, 0xFF90A0FF},
+        {"alpha offset shows a transparent pixel as the offset colour",
+         {1, 1, 1, 1, 255, 0, 0, 255},
+         0x00000000,
+         0xFFFF0000},
+        {"multipliers above 1 on a translucent pixel", {2, 1, 1, 1}, 0x80804020, 0x80FF4020},
+    };
+    for (const auto& c : cases) {
+        auto source = std::make_shared<BitmapData>(1, 1, true, c.source);
+        auto dest = std::make_shared<BitmapData>(1, 1, true, 0);
+        dest->draw(*source, nullptr, &c.transform);
+        const std::uint32_t got = dest->getPixel32(0, 0);
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((c.expected >> shift) & 0xFF), 2)
+                << c.name << std::hex << " got " << got;
+    }
+    auto source = bitmap("R");
+    auto dest = bitmap("K");
+    const ColorTransform nan(NaN, 1, 1, 1);
+    dest->draw(*source, nullptr, &nan);
+    EXPECT_EQ(picture(*dest), "K") << "a non-finite transform draws nothing";
+}
+
+TEST(BitmapDataDraw, DrawingABitmapIntoItselfReadsTheOriginal) {
+    auto data = bitmap("RGBW");
+    const Matrix shift(1, 0, 0, 1, 1, 0);
+    data->draw(*data, &shift);
+    EXPECT_EQ(picture(*data), "RRGB");
+}
+
+TEST(BitmapDataColorTransform, AppliesToTheRoundedRectangleOnly) {
+    auto data = std::make_shared<BitmapData>(3, 1, true, 0xFFFF8040);
+    data->colorTransform({0.6, 0, 1, 1}, ColorTransform(0.5, 1, 1, 0.5, 0, 0, 64, 0));
+    EXPECT_EQ(data->getPixel32(0, 0), 0xFFFF8040u);
+    const std::uint32_t changed = data->getPixel32(1, 0);
+    EXPECT_EQ(changed >> 24, 0x80u);
+    EXPECT_NEAR(static_cast<int>((changed >> 16) & 0xFF), 0x80, 2);
+    EXPECT_NEAR(static_cast<int>(changed & 0xFF), 0x80, 2);
+    EXPECT_EQ(data->getPixel32(2, 0), 0xFFFF8040u);
+
+    auto opaque = std::make_shared<BitmapData>(1, 1, false, 0xFFFF8040);
+    opaque->colorTransform(opaque->get_rect(), ColorTransform(0.5, 1, 1, 0, 0, 0, 0, -255));
+    EXPECT_EQ(opaque->getPixel32(0, 0), 0xFF808040u) << "an opaque bitmap keeps its alpha";
+
+    const auto before = opaque->version();
+    opaque->colorTransform({NaN, NaN, 1, 1}, ColorTransform(0, 0, 0, 1));
+    EXPECT_GE(opaque->version(), before);
+    EXPECT_EQ(opaque->getPixel32(0, 0), 0xFF808040u);
+}
 TEST(BitmapDataChanges, WritesBetweenTwoReadsCollectIntoOneRectangle) {
     BitmapData bitmap(32, 16, true, 0);
     std::uint64_t start = bitmap.version();
@@ -77,4 +434,42 @@ TEST(BitmapDataChanges, EachBackEndKeepsItsOwnTextureUntilTheBitmapChangesSize) 
     bitmap->setTexture(1, std::make_unique<CountedTexture>(alive));
     bitmap.reset();
     EXPECT_EQ(alive, 0);
+}
+
+TEST(BitmapDataDrawDisplayObject, DrawsTheTreeFromItsOwnSpaceThroughTheMatrix) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->set_x(100);  // the object's own transform is left out
+    sprite->graphics->beginFill(0xFF0000);
+    sprite->graphics->drawRect(0, 0, 2, 2);
+    sprite->graphics->endFill();
+    auto child = std::make_shared<Bitmap>(std::make_shared<BitmapData>(1, 1, false, 0xFF0000FF));
+    child->set_x(3);
+    sprite->addChild(child);
+    auto hidden = std::make_shared<Bitmap>(std::make_shared<BitmapData>(1, 1, false, 0xFF00FF00));
+    hidden->visible = false;
+    sprite->addChild(hidden);
+
+    BitmapData target(6, 3, true, 0);
+    Matrix shift(1, 0, 0, 1, 1, 1);
+    ColorTransform halfAlpha(1, 1, 1, 0.5);
+    target.draw(*sprite, &shift, &halfAlpha);
+    EXPECT_EQ(target.getPixel32(1, 1), 0x80FF0000u);
+    EXPECT_EQ(target.getPixel32(2, 2), 0x80FF0000u);
+    EXPECT_EQ(target.getPixel32(4, 1), 0x800000FFu);
+    EXPECT_EQ(target.getPixel32(0, 0), 0u);
+    EXPECT_EQ(target.getPixel32(3, 1), 0u);
+
+    // A clip rectangle limits it; a bitmap drawing a picture of itself reads its old pixels.
+    BitmapData clipped(6, 3, true, 0);
+    Rectangle clip(0, 0, 2, 3);
+    clipped.draw(*sprite, &shift, nullptr, BlendMode::NORMAL, &clip);
+    EXPECT_EQ(clipped.getPixel32(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(clipped.getPixel32(2, 1), 0u);
+    auto self = std::make_shared<BitmapData>(2, 1, true, 0);
+    self->setPixel32(0, 0, 0xFFFFFFFF);
+    auto view = std::make_shared<Bitmap>(self);
+    Matrix right(1, 0, 0, 1, 1, 0);
+    self->draw(*view, nullptr);  // own transform ignored: drawn over itself, unchanged
+    self->draw(*view, &right);
+    EXPECT_EQ(self->getPixel32(1, 0), 0xFFFFFFFFu);
 }

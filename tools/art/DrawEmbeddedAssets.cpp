@@ -7,8 +7,6 @@
 //
 // reads <embedded-dir>/font/pixel.ttf and writes the PNG files under <embedded-dir>. The build
 // embeds whatever is in that directory, so run this only to change the pictures.
-#include <cairo-ft.h>
-#include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -18,32 +16,25 @@
 #include <functional>
 #include <string>
 
+#include "tools/art/Drawing.hpp"
+
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+using art::Colour;
+using art::pi;
+using art::roundedRect;
+using art::set;
 
-struct Colour {
-    double r, g, b, a = 1.0;
-};
 // The console's palette: light strokes that read on the dark console bar.
 constexpr Colour ink{0.94, 0.95, 0.97};
 constexpr Colour accent{0.98, 0.73, 0.23};
 constexpr Colour deep{0.13, 0.16, 0.24};
 constexpr Colour teal{0.16, 0.62, 0.64};
 
-void set(cairo_t* cr, Colour c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
-
-bool writePicture(const std::filesystem::path& file, int width, int height, const std::function<void(cairo_t*)>& draw) {
-    std::filesystem::create_directories(file.parent_path());
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    draw(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    bool ok = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    if (!ok) std::fprintf(stderr, "draw_embedded_assets: cannot write %s\n", file.c_str());
-    return ok;
+void writePicture(const std::filesystem::path& file, int width, int height, const std::function<void(cairo_t*)>& draw) {
+    art::Picture picture(width, height);
+    draw(picture.cr());
+    picture.write(file);
 }
 
 // --- console icons (20 x 20) ----------------------------------------------------------------
@@ -153,15 +144,6 @@ void hidden(cairo_t* cr) {
 
 // --- logo and preloader ------------------------------------------------------------------------
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -pi / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, pi / 2);
-    cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
-    cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
-    cairo_close_path(cr);
-}
-
 // The engine's mark: a ring broken by a tail, over three staggered tiles.
 void mark(cairo_t* cr, double cx, double cy, double radius) {
     double tile = radius * 0.42;
@@ -194,20 +176,12 @@ void logo(cairo_t* cr) {
     mark(cr, 124, 122, 70);
 }
 
-void glyphRow(cairo_t* cr, cairo_font_face_t* face, double size, double x, double baseline, const std::string& text) {
-    cairo_set_font_face(cr, face);
-    cairo_set_font_size(cr, size);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-    cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, text.c_str());
+void glyphRow(cairo_t* cr, const art::Font& font, double size, double x, double baseline, const std::string& text) {
+    art::useFont(cr, font, size, art::Smoothing::Crisp);
+    art::showText(cr, x, baseline, text);
 }
 
-void preloader(cairo_t* cr, cairo_font_face_t* face) {
+void preloader(cairo_t* cr, const art::Font& font) {
     const double w = 274, h = 362;
     cairo_pattern_t* background = cairo_pattern_create_linear(0, 0, 0, h);
     cairo_pattern_add_color_stop_rgb(background, 0, 0.22, 0.27, 0.40);
@@ -231,11 +205,8 @@ void preloader(cairo_t* cr, cairo_font_face_t* face) {
     set(cr, ink);
     const std::string word = "quorvel";
     // 32 px is twice the font's design size, so its pixels stay square.
-    cairo_set_font_face(cr, face);
-    cairo_set_font_size(cr, 32);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, word.c_str(), &extents);
-    glyphRow(cr, face, 32, std::round((w - extents.x_advance) / 2), 296, word);
+    art::useFont(cr, font, 32, art::Smoothing::Crisp);
+    glyphRow(cr, font, 32, std::round((w - art::textWidth(cr, word)) / 2), 296, word);
     Colour bar = accent;
     set(cr, bar);
     roundedRect(cr, 57, 318, 160, 8, 4);
@@ -250,43 +221,35 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::filesystem::path dir = argv[1];
-    std::filesystem::path fontFile = dir / "font" / "pixel.ttf";
+    try {
+        art::Font font(dir / "font" / "pixel.ttf");
+        const struct {
+            const char* name;
+            void (*draw)(cairo_t*);
+        } icons[] = {{"console_debug", debug},    {"console_hidden", hidden}, {"console_output", output},
+                     {"console_pause", pause},    {"console_play", play},     {"console_step", step},
+                     {"console_visible", visible}};
+        for (const auto& icon : icons)
+            writePicture(dir / "graphics" / "debug" / (std::string(icon.name) + ".png"), 20, 20, icon.draw);
+        writePicture(dir / "graphics" / "debug" / "console_logo.png", 256, 256, logo);
+        writePicture(dir / "graphics" / "preloader" / "quorvel.png", 274, 362,
+                     [&](cairo_t* cr) { preloader(cr, font); });
 
-    FT_Library library;
-    FT_Face face;
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, fontFile.c_str(), 0, &face) != 0) {
-        std::fprintf(stderr, "draw_embedded_assets: cannot read the font %s\n", fontFile.c_str());
+        // The glyph sheet: the printable ASCII range at the font's design size (16 px), in one row.
+        std::string glyphs;
+        for (char c = 32; c < 127; ++c) glyphs += c;
+        const FT_Face face = font.freetype();
+        const int size = 16, advance = static_cast<int>(face->max_advance_width * size / face->units_per_EM);
+        const int ascent = static_cast<int>(std::ceil(face->ascender * double(size) / face->units_per_EM));
+        const int descent = static_cast<int>(std::ceil(-face->descender * double(size) / face->units_per_EM));
+        writePicture(dir / "font" / "pixel.ttf.png", advance * static_cast<int>(glyphs.size()), ascent + descent,
+                     [&](cairo_t* cr) {
+                         set(cr, {1, 1, 1});
+                         glyphRow(cr, font, size, 0, ascent, glyphs);
+                     });
+    } catch (const art::Failure& failure) {
+        std::fprintf(stderr, "draw_embedded_assets: %s\n", failure.what());
         return 1;
     }
-    cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-
-    bool ok = true;
-    const struct {
-        const char* name;
-        void (*draw)(cairo_t*);
-    } icons[] = {{"console_debug", debug},    {"console_hidden", hidden}, {"console_output", output},
-                 {"console_pause", pause},    {"console_play", play},     {"console_step", step},
-                 {"console_visible", visible}};
-    for (const auto& icon : icons)
-        ok &= writePicture(dir / "graphics" / "debug" / (std::string(icon.name) + ".png"), 20, 20, icon.draw);
-    ok &= writePicture(dir / "graphics" / "debug" / "console_logo.png", 256, 256, logo);
-    ok &= writePicture(dir / "graphics" / "preloader" / "quorvel.png", 274, 362,
-                       [&](cairo_t* cr) { preloader(cr, cairoFace); });
-
-    // The glyph sheet: the printable ASCII range at the font's design size (16 px), in one row.
-    std::string glyphs;
-    for (char c = 32; c < 127; ++c) glyphs += c;
-    const int size = 16, advance = static_cast<int>(face->max_advance_width * size / face->units_per_EM);
-    const int ascent = static_cast<int>(std::ceil(face->ascender * double(size) / face->units_per_EM));
-    const int descent = static_cast<int>(std::ceil(-face->descender * double(size) / face->units_per_EM));
-    ok &= writePicture(dir / "font" / "pixel.ttf.png", advance * static_cast<int>(glyphs.size()), ascent + descent,
-                       [&](cairo_t* cr) {
-                           set(cr, {1, 1, 1});
-                           glyphRow(cr, cairoFace, size, 0, ascent, glyphs);
-                       });
-
-    cairo_font_face_destroy(cairoFace);
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return ok ? 0 : 1;
+    return 0;
 }

@@ -1,0 +1,83 @@
+#pragma once
+// A tile grid whose cells hold tile records: empty, solid, or a straight slope across the cell with
+// solid ground on one side of the line (ramps and diagonal walls). Laid out, built and addressed as
+// Grid is; rows are stored only up to the last one written, the rest read as the shared empty record.
+#include <memory>
+#include <vector>
+
+#include "engine/masks/Hitbox.hpp"
+#include "engine/masks/TileType.hpp"
+#include "platform/Point.hpp"
+#include "platform/Rectangle.hpp"
+
+namespace com::quorvel::masks {
+
+// One cell: its kind and, for slopes, the line's rise per pixel of run (positive downward) and where
+// it meets the cell's left edge, in pixels down from the cell's top. Shared by reference: a caller
+// that changes a record it got back changes every cell holding it.
+struct SlopedTile {
+    TileType type = TileType::Empty;
+    Float slope = 0;
+    Float yOffset = 0;
+};
+
+class SlopedGrid : public Hitbox {
+    QUORVEL_CLASS("com.quorvel.masks.SlopedGrid")
+public:
+    using Tile = std::shared_ptr<SlopedTile>;
+
+    // As Grid: a zero size fails with "Illegal Grid, sizes cannot be 0.". Every cell is _emptyTile.
+    SlopedGrid(Int width, Int height, Int tileWidth, Int tileHeight, Int x = 0, Int y = 0);
+
+    static const CheckMap& checks();
+    // The one record that every untouched cell, and every cell outside a grid, answers.
+    static const Tile& _emptyTile();
+
+    // Stores a new record; corner kinds become 45° slopes and ignore slope and yOffset, any other
+    // kind stores slope and yOffset × the tile height. With usePositions on, pixels become cells.
+    void setTile(Int column = 0, Int row = 0, TileType type = TileType::Solid, Float slope = 0, Float yOffset = 0);
+    void clearTile(Int column = 0, Int row = 0) { setTile(column, row, TileType::Empty); }
+    bool checkTile(Int column, Int row) const { return column >= 0 && column < columns && row >= 0 && row < rows; }
+    const Tile& getTile(Int column = 0, Int row = 0) const;
+    void setRect(Int column = 0, Int row = 0, Int width = 1, Int height = 1, TileType type = TileType::Solid,
+                 Float slope = 0, Float yOffset = 0);
+    void clearRect(Int column = 0, Int row = 0, Int width = 1, Int height = 1) {
+        setRect(column, row, width, height, TileType::Empty);
+    }
+    Int get_tileWidth() const { return platform::toInt(_tile.width); }
+    Int get_tileHeight() const { return platform::toInt(_tile.height); }
+
+    // Whether the world point lies in solid ground.
+    virtual bool collidePoint(Float x, Float y);
+    // The slope test of one record whose cell's top-left corner is (cellX, cellY); a point on the
+    // line is inside an AboveSlope record and outside a BelowSlope one.
+    virtual bool collidePointInSlope(Float cellX, Float cellY, Float px, Float py, const SlopedTile& tile);
+    // A world rectangle against the grid placed at (originX, originY): one box corner per slope cell,
+    // the one reaching furthest into the solid side.
+    virtual bool collideBox(Float left, Float top, Float width, Float height, Float originX, Float originY);
+    bool collideHitbox(Hitbox& other) override;
+    bool collideMask(Mask& other) override;
+    void debugDraw(platform::Graphics& graphics, Float scaleX, Float scaleY) override;
+
+    // The record of a cell by column and row, whatever usePositions says; _emptyTile outside.
+    const Tile& tileAt(Int column, Int row) const;
+    Int storedRows() const { return static_cast<Int>(data.size()); }
+
+    bool usePositions = false;
+    Int columns;
+    Int rows;
+    // data[row][column]; rows and cells past the stored ones are _emptyTile.
+    std::vector<std::vector<Tile>> data;
+    platform::Rectangle _tile;
+    platform::Rectangle* _rect;
+    platform::Point* _point;
+    platform::Point* _point2;
+
+private:
+    void store(Int column, Int row, Tile tile);
+    Tile makeTile(TileType type, Float slope, Float yOffset) const;
+    void drawSlope(platform::Graphics& graphics, const SlopedTile& tile, Int c, Int r, Float px, Float py,
+                   Float scaleX, Float scaleY);
+};
+
+}  // namespace com::quorvel::masks

@@ -1,0 +1,70 @@
+#pragma once
+// Draws textured quads of a DrawList into premultiplied ARGB pixels in memory: affine mapping,
+// nearest or bilinear sampling, colour transform, blend. Stateless and thread-safe: the CPU
+// compositor calls it from every worker at once, each on its own rows, and BitmapData uses it for
+// draw(). The inner loops have a plain C++ version, an SSE2 one and an AVX2 one chosen at run time;
+// all three give the same bytes.
+#include <cstdint>
+
+#include "platform/BlendMode.hpp"
+#include "platform/PixelMath.hpp"
+
+namespace platform {
+
+struct DrawQuad;
+
+// Pixels borrowed for drawing: row-major, premultiplied, `stride` pixels from one row to the next.
+struct PixelTarget {
+    std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+// A quad ready to draw into one target: made once per quad and frame, then drawn in any number of
+// row ranges (bands) by any threads.
+struct PreparedQuad {
+    // Source position in texels of a frame point (X, Y): U = ux·X + uy·Y + u0, V likewise.
+    double ux = 0, uy = 0, u0 = 0;
+    double vx = 0, vy = 0, v0 = 0;
+    // The source rectangle in texels; a pixel is drawn when its centre maps inside it.
+    double srcLeft = 0, srcTop = 0, srcRight = 0, srcBottom = 0;
+    // Texels that sampling may read (inclusive): the source rectangle within the texture.
+    int texMinX = 0, texMinY = 0, texMaxX = -1, texMaxY = -1;
+    // Frame pixels the quad may touch, clipped to the target: [x0, x1) × [y0, y1).
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const std::uint32_t* texels = nullptr;
+    int texStride = 0;
+    pixel::ColorOp color;
+    BlendMode blend = BlendMode::NORMAL;
+    bool smooth = false;
+};
+
+enum class Isa : std::uint8_t { SCALAR, SSE2, AVX2 };
+
+class QuadRasterizer {
+public:
+    // Largest texture side the rasteriser samples (its fixed-point texel positions are 16.16).
+    static constexpr int MAX_TEXTURE_SIDE = 32767;
+
+    // Prepares quad for a width × height target. False when it would draw nothing there: no or
+    // empty texture, an empty or non-finite source rectangle, a singular or non-finite matrix,
+    // non-finite colour values, or bounds outside the target. A texture larger than
+    // MAX_TEXTURE_SIDE is refused with one trace line.
+    static bool prepare(const DrawQuad& quad, int width, int height, PreparedQuad& out);
+    // Draws the part of q in rows [rowBegin, rowEnd) and columns [colBegin, colEnd) of target.
+    static void draw(const PreparedQuad& q, const PixelTarget& target, int rowBegin, int rowEnd, int colBegin,
+                     int colEnd);
+
+    // Composites n premultiplied pixels of src onto dst with mode (the vector kernels where they exist).
+    static void blendRow(BlendMode mode, const std::uint32_t* src, std::uint32_t* dst, int n);
+
+    // The instruction set the inner loops use: the best this processor has unless forced (tests
+    // and benchmarks compare them). Forcing one the processor lacks falls back to the best.
+    static Isa isa();
+    static Isa bestIsa();
+    static void forceIsa(Isa isa);
+    static const char* isaName(Isa isa);
+};
+
+}  // namespace platform

@@ -1,0 +1,134 @@
+// The class-name double dispatch across every pair of mask kinds: which pairs have a test, and that
+// each answers from the shapes' geometry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/Entity.hpp"
+#include "engine/masks/Circle.hpp"
+#include "engine/masks/Grid.hpp"
+#include "engine/masks/Hitbox.hpp"
+#include "engine/masks/Masklist.hpp"
+#include "engine/masks/Pixelmask.hpp"
+#include "engine/masks/Polygon.hpp"
+#include "engine/masks/SlopedGrid.hpp"
+#include "tests/harness/TestSupport.hpp"
+
+using namespace com::quorvel;
+using namespace com::quorvel::masks;
+
+namespace {
+
+// Every kind, each covering the 16 × 16 square at its entity's position.
+enum Kind { PLAIN, BOX, LIST, PIXELS, GRID, SLOPED, CIRCLE, POLYGON, KINDS };
+const char* const names[KINDS] = {"Mask", "Hitbox", "Masklist", "Pixelmask", "Grid", "SlopedGrid", "Circle", "Polygon"};
+
+// An entity carrying a mask of the kind; for PLAIN the entity has no mask and its HITBOX stands in.
+struct Carrier {
+    std::shared_ptr<Entity> entity = std::make_shared<Entity>();
+    std::shared_ptr<Mask> own;
+    explicit Carrier(Kind kind) {
+        switch (kind) {
+            case PLAIN: entity->setHitbox(16, 16); break;
+            case BOX: own = std::make_shared<Hitbox>(16, 16); break;
+            case LIST: own = std::make_shared<Masklist>(Masklist::Masks{std::make_shared<Hitbox>(16, 16)}); break;
+            case PIXELS:
+                own = std::make_shared<Pixelmask>(std::make_shared<platform::BitmapData>(16, 16, true, 0xFF000000u));
+                break;
+            case GRID: {
+                auto g = std::make_shared<Grid>(16, 16, 16, 16);
+                g->setTile(0, 0);
+                own = g;
+                break;
+            }
+            case SLOPED: {
+                auto g = std::make_shared<SlopedGrid>(16, 16, 16, 16);
+                g->setTile(0, 0, TileType::Solid);
+                own = g;
+                break;
+            }
+            case CIRCLE: own = std::make_shared<Circle>(8); break;
+            case POLYGON: own = Polygon::createFromArray({0, 0, 16, 0, 16, 16, 0, 16}); break;
+            case KINDS: break;
+        }
+        if (own) entity->set_mask(own);
+    }
+    Mask& mask() { return own ? *own : *entity->HITBOX; }
+};
+
+// Which pairs have a test at all: a pixel mask meets only pixel masks (a box asked about one finds
+// the pixel mask's own "never" answer); the two grids, a sloped grid and a polygon, and two sloped
+// grids are strangers.
+bool paired(Kind a, Kind b) {
+    if (a == PIXELS || b == PIXELS) return a == b;
+    auto is = [&](Kind x, Kind y) { return (a == x && b == y) || (a == y && b == x); };
+    return !is(GRID, SLOPED) && !is(SLOPED, POLYGON) && !is(SLOPED, SLOPED);
+}
+
+TEST(MaskDispatch, EveryPairOfKinds) {
+    harness::TraceCapture quiet;  // grids trace each pixel-mask question
+    for (int i = 0; i < KINDS; ++i)
+        for (int j = 0; j < KINDS; ++j) {
+            const Kind a = static_cast<Kind>(i), b = static_cast<Kind>(j);
+            Carrier first(a), second(b);
+            second.entity->x = 4;
+            second.entity->y = 4;
+            EXPECT_EQ(first.mask().collide(second.mask()), paired(a, b)) << names[i] << " asked about " << names[j];
+            second.entity->x = 1000;
+            EXPECT_FALSE(first.mask().collide(second.mask())) << names[i] << " asked about " << names[j] << " far away";
+        }
+}
+
+std::set<std::string> keys(const Mask& m) {
+    std::set<std::string> out;
+    for (const Mask::CheckEntry& e : *m._check) out.emplace(e.name);
+    return out;
+}
+
+TEST(MaskDispatch, EachClassRegistersTheKindsItTests) {
+    const std::string m = "com.quorvel.Mask", l = "com.quorvel.masks.Masklist", h = "com.quorvel.masks.Hitbox",
+                      p = "com.quorvel.masks.Pixelmask", g = "com.quorvel.masks.Grid", s = "com.quorvel.masks.SlopedGrid",
+                      c = "com.quorvel.masks.Circle", y = "com.quorvel.masks.Polygon";
+    const std::vector<std::pair<Kind, std::set<std::string>>> expected{
+        {PLAIN, {m, l}},          {BOX, {m, l, h}},          {LIST, {m, l, h}},        {PIXELS, {m, l, h, p}},
+        {GRID, {m, l, h, p, g}},  {SLOPED, {m, l, h}},       {CIRCLE, {m, l, h, c, g, s}}, {POLYGON, {m, l, h, g, c, y}},
+    };
+    for (const auto& [kind, names_] : expected) {
+        Carrier one(kind), two(kind);
+        EXPECT_EQ(keys(one.mask()), names_) << names[kind];
+        // One map per class, shared by its instances.
+        EXPECT_EQ(one.mask()._check, two.mask()._check) << names[kind];
+    }
+}
+
+// A box mask that overrides its box test answers under the base class's key.
+class AlwaysBox : public Hitbox {
+public:
+    bool collideHitbox(Hitbox&) override { return true; }
+};
+
+TEST(MaskDispatch, EntriesReachOverrides) {
+    Entity a, b(1000, 1000);
+    auto always = std::make_shared<AlwaysBox>();
+    auto box = std::make_shared<Hitbox>();
+    a.set_mask(always);
+    b.set_mask(box);
+    EXPECT_TRUE(always->collide(*box));
+    EXPECT_FALSE(box->collide(*always));  // the box's own entry runs the box's own test
+}
+
+TEST(MaskDispatch, EntitiesFindEachOtherThroughTheirMasks) {
+    // The engine's collision query, with a circle against a polygon on the other side.
+    Entity a, b(20, 0);
+    a.set_mask(std::make_shared<Circle>(8));
+    b.set_mask(Polygon::createFromArray({0, 0, 16, 0, 0, 16}));
+    auto pb = std::shared_ptr<Entity>(&b, [](Entity*) {});
+    EXPECT_EQ(a.collideWith(pb, 0, 0), nullptr);
+    EXPECT_EQ(a.collideWith(pb, 5, 0), pb);
+}
+
+}  // namespace
