@@ -33,6 +33,7 @@ void Graphics::push(const Command& c) {
         }
     }
     _segments[_used - 1].commands.push_back(c);
+    _all.push_back(c);
     switch (c.op) {
         case Op::LineStyle: _lineStyle = c; break;
         case Op::BeginFill: case Op::EndFill: _fill = c; break;
@@ -46,6 +47,7 @@ void Graphics::clear() {
     // Segments past _used keep their vectors and rasters for reuse; only borrowed textures go.
     for (std::size_t i = 0; i < _used; ++i) _segments[i].texture.reset();
     _used = 0;
+    _all.clear();
     _lineStyle = {Op::LineStyle, {std::numeric_limits<Float>::quiet_NaN(), 1}};
     _fill = {Op::EndFill};
     _penX = _penY = 0;
