@@ -71,12 +71,16 @@ public:
         mutable bool _hasRaster = false;
     };
     std::size_t segmentCount() const { return _used; }
+    // Every vector command of the runs, in drawing order (quad batches add none). Valid until the
+    // next change.
+    const std::vector<Command>& commands() const;
     const Segment& segment(std::size_t i) const { return _segments[i]; }
 
 private:
     void push(const Command& c);
     Segment& openSegment(bool vector);
     std::vector<Segment> _segments;
+    mutable std::vector<Command> _allCommands;
     std::size_t _used = 0;
     // Style in force, carried into the next vector run when a quad batch interrupts one.
     Command _lineStyle{Op::LineStyle, {std::numeric_limits<Float>::quiet_NaN(), 1}};
