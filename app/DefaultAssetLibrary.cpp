@@ -1,6 +1,7 @@
 #include "app/DefaultAssetLibrary.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 
 #include "app/EmbeddedFont.hpp"
@@ -50,6 +51,11 @@ DefaultAssetLibrary::AssetClass fontClass() {
 [[noreturn]] void invalidCast() { throw Error("Invalid Cast"); }
 
 std::string entryName(std::uint64_t entry) { return "manifest entry " + std::to_string(entry); }
+
+std::string tooLong(const std::string& what, std::uintmax_t length) {
+    return what + " is " + std::to_string(length) + " bytes long, over the limit of " +
+           std::to_string(DefaultAssetLibrary::maxManifestBytes) + " bytes";
+}
 
 }  // namespace
 
@@ -187,16 +193,23 @@ std::vector<std::string> DefaultAssetLibrary::list(std::optional<AssetType> type
 
 // --- the manifest -------------------------------------------------------------------------------
 
-void DefaultAssetLibrary::loadManifest() {
+void DefaultAssetLibrary::loadManifest() { loadManifestFile("manifest"); }
+
+bool DefaultAssetLibrary::loadManifestFile(const std::string& path) {
     std::shared_ptr<ByteArray> bytes;
     try {
-        bytes = ByteArray::readFile("manifest");
+        // An oversized file is refused from its size, before anything of it is read.
+        std::error_code unknown;
+        std::uintmax_t size = std::filesystem::file_size(path, unknown);
+        if (!unknown && size > maxManifestBytes) throw Error(tooLong("The file \"manifest\"", size));
+        bytes = ByteArray::readFile(path);
     } catch (const std::exception& error) {
         platform::trace(std::string("Warning: Could not load asset manifest (") + error.what() + ")", warningUnit,
                         brokenManifestLine);
-        return;
+        return false;
     }
     loadManifestBytes(bytes);
+    return true;
 }
 
 void DefaultAssetLibrary::loadManifestBytes(const std::shared_ptr<ByteArray>& bytes) {
@@ -206,31 +219,31 @@ void DefaultAssetLibrary::loadManifestBytes(const std::shared_ptr<ByteArray>& by
     }
     try {
         if (bytes->get_length() == 0) return;
-        std::string text = bytes->toString();
-        if (text.empty()) return;
-        Unserializer reader(text);
+        if (bytes->get_length() > maxManifestBytes) throw Error(tooLong("The manifest", bytes->get_length()));
+        // Read in place: the reader keeps what it needs and never the text itself.
+        Unserializer reader(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->get_length()));
         Unserializer::Value root = reader.unserialize();
-        if (root.kind != Unserializer::Value::Kind::List) return;
+        if (reader.kind(root) != Unserializer::Kind::List) return;
 
-        auto textField = [&](const Unserializer::Value& record, const char* name, std::uint64_t entry) {
-            const Unserializer::Value* value = reader.field(record, name);
-            if (!value || value->kind != Unserializer::Value::Kind::Text)
+        auto textField = [&](Unserializer::Value record, const char* name, std::uint64_t entry) {
+            auto value = reader.field(record, name);
+            if (!value || reader.kind(*value) != Unserializer::Kind::Text)
                 throw Error("The " + entryName(entry) + " has no text field \"" + name + "\"");
-            return reader.text(*value);
+            return std::string(reader.text(*value));
         };
 
         // Entries are applied in order, so an error keeps the entries before it.
         std::unique_lock lock(_mapsMutex);
         std::uint64_t entry = 0;
-        for (const auto& item : root.items) {
+        for (Unserializer::Value item : reader.children(root)) {
             ++entry;
-            if (item.kind != Unserializer::Value::Kind::Record)
+            if (reader.kind(item) != Unserializer::Kind::Record)
                 throw Error("The " + entryName(entry) + " is not a record");
-            const std::string& id = textField(item, "id", entry);
+            std::string id = textField(item, "id", entry);
             // An embedded asset keeps its class and kind.
             if (_className.count(id)) continue;
             _path[id] = textField(item, "path", entry);
-            const std::string& kindName = textField(item, "type", entry);
+            std::string kindName = textField(item, "type", entry);
             auto kind = platform::AssetTypes::fromName(kindName);
             if (!kind)
                 throw Error("Unknown asset kind \"" + kindName + "\" in " + entryName(entry) + " (expected " +
@@ -256,15 +269,7 @@ void DefaultAssetLibrary::checkManifest() {
     if (!(modified > lastModified)) return;
     lastModified = modified;
     // Read the file it watches, wherever the current directory has moved since.
-    std::shared_ptr<ByteArray> bytes;
-    try {
-        bytes = ByteArray::readFile(_manifestPath);
-    } catch (const std::exception& error) {
-        platform::trace(std::string("Warning: Could not load asset manifest (") + error.what() + ")", warningUnit,
-                        brokenManifestLine);
-        return;
-    }
-    loadManifestBytes(bytes);
+    if (!loadManifestFile(_manifestPath)) return;
     if (eventCallback) eventCallback(*this, "change");
 }
 

@@ -94,9 +94,17 @@ public:
     // The bytes as UTF-8 text, or none when there are none.
     void loadText(const std::string& id, Handler<std::optional<std::string>> handler) override;
 
+    // Longest manifest read, far above any real one (a few hundred bytes an asset): a longer
+    // file is refused with the warning before it is read, so a hostile one cannot take the
+    // memory that reading it would need.
+    static constexpr std::size_t maxManifestBytes = std::size_t{64} << 20;
+
     // Reads "manifest" from the current directory and registers its entries. Never throws: a
-    // missing file or bad text is reported in one trace line and keeps what was known before.
+    // missing, oversized or bad file is reported in one trace line and keeps what was known before.
     virtual void loadManifest();
+    // Reads the manifest file at path as loadManifest does; false when reading raised an error
+    // (reported already).
+    bool loadManifestFile(const std::string& path);
     // The same, for manifest bytes already read (null: the file could not be read).
     void loadManifestBytes(const std::shared_ptr<platform::ByteArray>& bytes);
     // Queues a load for the worker and returns at once.

@@ -13,86 +13,138 @@ int hexValue(char c) {
 }
 }  // namespace
 
-Unserializer::Value Unserializer::unserialize() { return read(0); }
+Unserializer::Value Unserializer::unserialize() {
+    if (_text.size() > maxLength)
+        throw platform::Error("The text is " + std::to_string(_text.size()) + " bytes, over the reader's limit of " +
+                              std::to_string(maxLength));
+    // No text is longer than the whole, so the buffer never moves and never holds more than the
+    // decoded bytes (the pages it does not use are never touched).
+    if (_chars.capacity() < _text.size()) _chars.reserve(_text.size());
+    return read(0);
+}
+
+std::uint64_t Unserializer::count(Value value) const {
+    switch (kind(value)) {
+        case Kind::Null: return 1;
+        case Kind::Nulls: return _counts[payload(value)];
+        default: return 0;
+    }
+}
+
+std::string_view Unserializer::text(Value value) const {
+    if (kind(value) != Kind::Text) return {};
+    std::uint32_t index = payload(value);
+    std::uint32_t start = index == 0 ? 0 : _textEnds[index - 1];
+    return std::string_view(_chars).substr(start, _textEnds[index] - start);
+}
+
+Unserializer::Children Unserializer::children(Value value) const {
+    Kind k = kind(value);
+    if (k != Kind::List && k != Kind::Record) return Children(this, value, value);
+    return Children(this, value + 1, _nodes[value].end);
+}
+
+std::optional<Unserializer::Value> Unserializer::field(Value record, std::string_view name) const {
+    std::optional<Value> found;
+    if (kind(record) != Kind::Record) return found;
+    // Names and values alternate; a name is always a text, one node long.
+    for (Value key = record + 1; key < _nodes[record].end; key = _nodes[key + 1].end)
+        if (text(key) == name) found = key + 1;
+    return found;
+}
+
+Unserializer::Value Unserializer::push(Kind kind, std::uint32_t payload) {
+    auto index = static_cast<Value>(_nodes.size());
+    _nodes.push_back(Node{payload << kindBits | static_cast<std::uint32_t>(kind), index + 1});
+    return index;
+}
 
 Unserializer::Value Unserializer::read(int depth) {
     if (depth > maxDepth)
         throw platform::Error("Invalid nesting: more than " + std::to_string(maxDepth) + " levels at position " +
                               std::to_string(_pos));
     if (atEnd()) invalidChar();
-    Value value;
     switch (_text[_pos]) {
         case 'n':
             ++_pos;
-            return value;
+            return push(Kind::Null);
         case 'y':
             ++_pos;
-            value.kind = Value::Kind::Text;
-            value.text = readText();
-            return value;
+            return push(Kind::Text, readText());
         case 'R': {
             ++_pos;
             std::int64_t index = readCount();
-            if (index < 0 || static_cast<std::uint64_t>(index) >= _texts.size())
+            if (index < 0 || static_cast<std::uint64_t>(index) >= _textEnds.size())
                 throw platform::Error("Invalid string reference");
-            value.kind = Value::Kind::Text;
-            value.text = static_cast<std::size_t>(index);
-            return value;
+            return push(Kind::Text, static_cast<std::uint32_t>(index));
         }
-        case 'a':
+        case 'a': {
             ++_pos;
-            return readList(depth);
-        case 'o':
+            Value list = push(Kind::List);
+            readList(depth);
+            _nodes[list].end = static_cast<Value>(_nodes.size());
+            return list;
+        }
+        case 'o': {
             ++_pos;
-            return readRecord(depth);
+            Value record = push(Kind::Record);
+            readRecord(depth);
+            _nodes[record].end = static_cast<Value>(_nodes.size());
+            return record;
+        }
         default:
             invalidChar();
     }
 }
 
-Unserializer::Value Unserializer::readList(int depth) {
-    Value list;
-    list.kind = Value::Kind::List;
+Unserializer::Value Unserializer::addNulls(std::optional<Value> run, std::uint64_t count) {
+    if (!run) {
+        _counts.push_back(0);
+        run = push(Kind::Nulls, static_cast<std::uint32_t>(_counts.size() - 1));
+    }
+    std::uint64_t& total = _counts[payload(*run)];
+    total = count > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
+                                                                      : total + count;
+    return *run;
+}
+
+void Unserializer::readList(int depth) {
+    // The run of nulls the list ends with so far, if any: further nulls only count up.
+    std::optional<Value> run;
     while (true) {
+        // At the end of the text peek() answers '\0', which read() reports.
         char c = peek();
-        if (!atEnd() && c == 'h') {
+        if (c == 'h') {
             ++_pos;
-            return list;
-        }
-        if (!atEnd() && c == 'u') {
+            return;
+        } else if (c == 'n') {
+            ++_pos;
+            run = addNulls(run, 1);
+        } else if (c == 'u') {
             ++_pos;
             std::int64_t count = readCount();
             if (count < 0) throw platform::Error("Invalid null count " + std::to_string(count));
-            if (count > 0) {
-                Value nulls;
-                nulls.kind = Value::Kind::Nulls;
-                nulls.count = static_cast<std::uint64_t>(count);
-                list.items.push_back(std::move(nulls));
-            }
-            continue;
+            if (count > 0) run = addNulls(run, static_cast<std::uint64_t>(count));
+        } else {
+            read(depth + 1);
+            run.reset();
         }
-        list.items.push_back(read(depth + 1));
     }
 }
 
-Unserializer::Value Unserializer::readRecord(int depth) {
-    Value record;
-    record.kind = Value::Kind::Record;
+void Unserializer::readRecord(int depth) {
     while (true) {
         if (atEnd()) throw platform::Error("Invalid object");
         if (peek() == 'g') {
             ++_pos;
-            return record;
+            return;
         }
-        Value key = read(depth + 1);
-        if (key.kind != Value::Kind::Text) throw platform::Error("Invalid object key");
-        Value value = read(depth + 1);
-        value.name = key.text;
-        record.fields.push_back(std::move(value));
+        if (kind(read(depth + 1)) != Kind::Text) throw platform::Error("Invalid object key");
+        read(depth + 1);
     }
 }
 
-std::size_t Unserializer::readText() {
+std::uint32_t Unserializer::readText() {
     std::int64_t length = readCount();
     if (peek() != ':' || atEnd() || length < 0 || static_cast<std::uint64_t>(length) > _text.size() - _pos - 1)
         throw platform::Error("Invalid string length");
@@ -100,25 +152,23 @@ std::size_t Unserializer::readText() {
     std::string_view encoded = _text.substr(_pos, static_cast<std::size_t>(length));
     std::size_t start = _pos;
     _pos += encoded.size();
-    std::string decoded;
-    decoded.reserve(encoded.size());
     for (std::size_t i = 0; i < encoded.size(); ++i) {
         char c = encoded[i];
         if (c == '+') {
-            decoded += ' ';
+            _chars += ' ';
         } else if (c == '%' && encoded.size() - i > 2) {
             int high = hexValue(encoded[i + 1]), low = hexValue(encoded[i + 2]);
             if (high < 0 || low < 0)
                 throw platform::Error("Invalid escape \"%" + std::string(encoded.substr(i + 1, 2)) + "\" at position " +
                                       std::to_string(start + i));
-            decoded += static_cast<char>(high * 16 + low);
+            _chars += static_cast<char>(high * 16 + low);
             i += 2;
         } else {
-            decoded += c;
+            _chars += c;
         }
     }
-    _texts.push_back(std::move(decoded));
-    return _texts.size() - 1;
+    _textEnds.push_back(static_cast<std::uint32_t>(_chars.size()));
+    return static_cast<std::uint32_t>(_textEnds.size() - 1);
 }
 
 std::int64_t Unserializer::readCount() {
@@ -134,12 +184,6 @@ std::int64_t Unserializer::readCount() {
         ++_pos;
     }
     return negative ? -value : value;
-}
-
-const Unserializer::Value* Unserializer::field(const Value& record, std::string_view name) const {
-    for (auto it = record.fields.rbegin(); it != record.fields.rend(); ++it)
-        if (_texts[it->name] == name) return &*it;
-    return nullptr;
 }
 
 void Unserializer::invalidChar() const {

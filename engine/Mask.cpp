@@ -78,7 +78,8 @@ void Mask::project(const platform::Point& axis, math::Projection& projection) {
     const Float right = p.width - p.originX, bottom = p.height - p.originY;
     Float min = std::numeric_limits<Float>::infinity();
     Float max = -std::numeric_limits<Float>::infinity();
-    for (auto [cx, cy] : {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom}, std::pair{right, bottom}}) {
+    for (auto [cx, cy] :
+         {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom}, std::pair{right, bottom}}) {
         Float dot = cx * axis.x + cy * axis.y;
         if (dot < min) min = dot;
         if (dot > max) max = dot;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/DisplayWatch.hpp"
 #include "platform/Error.hpp"
 #include "platform/JoystickEvent.hpp"
 #include "platform/KeyMap.hpp"
@@ -61,8 +62,9 @@ Application::Application(const WindowConfig& config)
         if (!_window->surface) throw Error(std::string("Cannot create the off-screen surface: ") + SDL_GetError());
         _window->renderer = SDL_CreateSoftwareRenderer(_window->surface);
     } else {
+        DisplayWatch::prepare();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            throw Error(std::string("Cannot open a window: ") + SDL_GetError());
+            throw Error(std::string("cannot open a window: ") + SDL_GetError());
         _window->videoInitialised = true;
         Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
         if (config.flags & WindowFlags::FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -70,7 +72,8 @@ Application::Application(const WindowConfig& config)
         if (config.flags & WindowFlags::RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
         _window->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                            width, height, flags);
-        if (!_window->window) throw Error(std::string("Cannot open a window: ") + SDL_GetError());
+        if (!_window->window) throw Error(std::string("cannot open a window: ") + SDL_GetError());
+        DisplayWatch::watch(_window->window);
         Uint32 rendererFlags = 0;
         if (config.flags & WindowFlags::VSYNC) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
         if (config.flags & WindowFlags::HARDWARE)

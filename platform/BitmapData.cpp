@@ -103,8 +103,10 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
     const std::int64_t dx = roundToPixel(destPoint.x) - left, dy = roundToPixel(destPoint.y) - top;
     std::int64_t x0 = std::max<std::int64_t>({left, 0, -dx});
     std::int64_t y0 = std::max<std::int64_t>({top, 0, -dy});
-    std::int64_t x1 = std::min<std::int64_t>({roundToPixel(sourceRect.x + sourceRect.width), source._width, _width - dx});
-    std::int64_t y1 = std::min<std::int64_t>({roundToPixel(sourceRect.y + sourceRect.height), source._height, _height - dy});
+    std::int64_t x1 =
+        std::min<std::int64_t>({roundToPixel(sourceRect.x + sourceRect.width), source._width, _width - dx});
+    std::int64_t y1 =
+        std::min<std::int64_t>({roundToPixel(sourceRect.y + sourceRect.height), source._height, _height - dy});
     std::int64_t ax = 0, ay = 0;
     if (alphaBitmapData) {
         ax = (alphaPoint ? roundToPixel(alphaPoint->x) : 0) - left;
@@ -125,7 +127,8 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
     if (&source == this) {
         rows.resize(width * static_cast<std::size_t>(y1 - y0));
         for (std::int64_t y = y0; y < y1; ++y)
-            std::copy_n(from + y * source._width + x0, width, rows.begin() + (y - y0) * static_cast<std::ptrdiff_t>(width));
+            std::copy_n(from + y * source._width + x0, width,
+                        rows.begin() + (y - y0) * static_cast<std::ptrdiff_t>(width));
         from = rows.data();
         fromStride = width;
         fromX = fromY = 0;
@@ -180,7 +183,8 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const Colo
     quad.smooth = smoothing;
     PreparedQuad prepared;
     if (!QuadRasterizer::prepare(quad, _width, _height, prepared)) return;
-    QuadRasterizer::draw(prepared, PixelTarget{_pixels.data(), _width, _height, _width}, box.y0, box.y1, box.x0, box.x1);
+    QuadRasterizer::draw(prepared, PixelTarget{_pixels.data(), _width, _height, _width}, box.y0, box.y1, box.x0,
+                         box.x1);
     markChanged();
 }
 

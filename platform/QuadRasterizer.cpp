@@ -374,24 +374,29 @@ const Kernels& kernels(Isa isa) {
     }
 }
 
-// The x (or y) range of pixel indices whose centres c satisfy lo ≤ a + b·c < hi, narrowed into
-// [first, last). Values are in double so that far-away quads and huge scales stay exact enough.
-void narrow(double a, double b, double lo, double hi, int& first, int& last) {
+// Smallest integer not below v, for v well inside the Int range.
+inline int ceilToInt(double v) {
+    const int i = toInt(v);
+    return i + (i < v);
+}
+
+// Narrows [first, last) to the pixel indices i whose centres c = i + 0.5 satisfy lo ≤ a + b·c < hi,
+// with inv = 1 / b. Divisions and library calls are kept out: this runs for every row of a quad.
+void narrow(double a, double b, double inv, double lo, double hi, int& first, int& last) {
     if (first >= last) return;
     if (b == 0) {
         if (!(a >= lo && a < hi)) last = first;
         return;
     }
-    double t0 = (lo - a) / b, t1 = (hi - a) / b;
+    // Centre c in [t0, t1) means i in [ceil(t0 − 0.5), ceil(t1 − 0.5)).
+    double t0 = (lo - a) * inv - 0.5, t1 = (hi - a) * inv - 0.5;
     if (b < 0) std::swap(t0, t1);
-    // Centre c = i + 0.5 lies in [t0, t1): i in [ceil(t0 − 0.5), ceil(t1 − 0.5)).
-    const double from = std::ceil(t0 - 0.5), to = std::ceil(t1 - 0.5);
-    if (!(from < last) || !(to > first)) {
+    if (!(t0 < last) || !(t1 > first)) {
         last = first;
         return;
     }
-    if (from > first) first = toInt(from);
-    if (to < last) last = toInt(to);
+    if (t0 > first) first = ceilToInt(t0);
+    if (t1 < last) last = ceilToInt(t1);
 }
 
 std::uint32_t toFixed(double v) {
@@ -474,9 +479,11 @@ bool QuadRasterizer::prepare(const DrawQuad& quad, int width, int height, Prepar
 
     // Inverse of (x, y) = M·(u, v) + t, with the source rectangle's corner added.
     out.ux = d / det;
+    out.uxInverse = out.ux != 0 ? 1 / out.ux : 0;
     out.uy = -c / det;
     out.u0 = sx - (d * tx - c * ty) / det;
     out.vx = -b / det;
+    out.vxInverse = out.vx != 0 ? 1 / out.vx : 0;
     out.vy = a / det;
     out.v0 = sy - (-b * tx + a * ty) / det;
     out.srcLeft = sx;
@@ -509,8 +516,8 @@ void QuadRasterizer::draw(const PreparedQuad& q, const PixelTarget& target, int 
         const double yc = y + 0.5;
         const double uRow = q.uy * yc + q.u0, vRow = q.vy * yc + q.v0;
         int first = xFrom, last = xTo;
-        narrow(uRow, q.ux, q.srcLeft, q.srcRight, first, last);
-        narrow(vRow, q.vx, q.srcTop, q.srcBottom, first, last);
+        narrow(uRow, q.ux, q.uxInverse, q.srcLeft, q.srcRight, first, last);
+        narrow(vRow, q.vx, q.vxInverse, q.srcTop, q.srcBottom, first, last);
         if (first >= last) continue;
         const double xc = first + 0.5;
         f.u = toFixed(uRow + q.ux * xc);

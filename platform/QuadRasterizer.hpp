@@ -27,6 +27,8 @@ struct PreparedQuad {
     // Source position in texels of a frame point (X, Y): U = ux·X + uy·Y + u0, V likewise.
     double ux = 0, uy = 0, u0 = 0;
     double vx = 0, vy = 0, v0 = 0;
+    // 1 / ux and 1 / vx (0 when those are 0), for the per-row span.
+    double uxInverse = 0, vxInverse = 0;
     // The source rectangle in texels; a pixel is drawn when its centre maps inside it.
     double srcLeft = 0, srcTop = 0, srcRight = 0, srcBottom = 0;
     // Texels that sampling may read (inclusive): the source rectangle within the texture.

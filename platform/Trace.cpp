@@ -1,8 +1,13 @@
 #include "platform/Trace.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <utility>
+
+#include "platform/ProcessGuard.hpp"
 
 namespace platform {
 
@@ -19,9 +24,14 @@ std::recursive_mutex& traceMutex() {
 }  // namespace
 
 void defaultTrace(std::string_view message, std::string_view unit, int line) {
-    std::printf("%.*s:%d: %.*s\n", static_cast<int>(unit.size()), unit.data(), line,
-                static_cast<int>(message.size()), message.data());
+    std::string text;
+    text.reserve(unit.size() + message.size() + 16);
+    text.append(unit).append(":").append(std::to_string(line)).append(": ").append(message).append("\n");
+    // Straight to the descriptor, in one piece: a line that cannot be written (a closed pipe, a
+    // full disk) is dropped, and nothing of it stays buffered to come out later in the middle of
+    // another. Whatever stdio holds for standard output goes first, to keep the order.
     std::fflush(stdout);
+    ProcessGuard::writeAll(STDOUT_FILENO, text);
 }
 
 void trace(std::string_view message, std::string_view unit, int line) {

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libcairo2-dev libfreetype-dev libstb-dev libpugixml-dev
+  libx11-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(

@@ -1,13 +1,15 @@
 // Process entry: runs the program and turns an error that nothing handled into the "Error" box
-// and exit code -1. Closing the window ends the program normally (exit code 0).
+// and exit code -1. Closing the window ends the program normally (exit code 0). The platform ends
+// here too, before static destructors and exit handlers run.
 #include <exception>
 
 #include "app/ApplicationMain.hpp"
 #include "platform/FatalError.hpp"
+#include "platform/ProcessGuard.hpp"
 #include "platform/System.hpp"
 
-int main(int argc, char** argv) {
-    platform::System::setArgs(argc, argv);
+namespace {
+int run() {
     try {
         ApplicationMain::main();
     } catch (const std::exception& error) {
@@ -18,4 +20,13 @@ int main(int argc, char** argv) {
         return -1;
     }
     return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::ProcessGuard::begin();
+    platform::System::setArgs(argc, argv);
+    int status = run();
+    platform::ProcessGuard::end();
+    return status;
 }

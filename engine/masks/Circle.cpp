@@ -33,11 +33,12 @@ bool roundedBoxHit(Float r, Float dx, Float dy, Float hw, Float hh) {
 }  // namespace
 
 const Mask::CheckMap& Circle::checks() {
-    static const CheckMap map(Hitbox::checks(), {{Mask::CLASS_NAME, &bind<Circle, Mask, &Circle::collideMask>},
-                                                 {CLASS_NAME, &bind<Circle, Circle, &Circle::collideCircle>},
-                                                 {Hitbox::CLASS_NAME, &bind<Circle, Hitbox, &Circle::collideHitbox>},
-                                                 {Grid::CLASS_NAME, &bind<Circle, Grid, &Circle::collideGrid>},
-                                                 {SlopedGrid::CLASS_NAME, &bind<Circle, SlopedGrid, &Circle::collideSlopedGrid>}});
+    static const CheckMap map(Hitbox::checks(),
+                              {{Mask::CLASS_NAME, &bind<Circle, Mask, &Circle::collideMask>},
+                               {CLASS_NAME, &bind<Circle, Circle, &Circle::collideCircle>},
+                               {Hitbox::CLASS_NAME, &bind<Circle, Hitbox, &Circle::collideHitbox>},
+                               {Grid::CLASS_NAME, &bind<Circle, Grid, &Circle::collideGrid>},
+                               {SlopedGrid::CLASS_NAME, &bind<Circle, SlopedGrid, &Circle::collideSlopedGrid>}});
     return map;
 }
 
@@ -54,8 +55,10 @@ Int Circle::set_radius(Int value) {
     _squaredRadius = platform::wrapMul(value, value);
     set_width(platform::wrapMul(2, value));
     set_height(platform::wrapMul(2, value));
-    if (list) list->update();
-    else if (get_parent()) update();
+    if (list)
+        list->update();
+    else if (get_parent())
+        update();
     return _radius;
 }
 
@@ -86,8 +89,12 @@ bool Circle::collideCircle(Circle& other) {
     return s * s > dy * dy + dx * dx;
 }
 
-void Circle::cellsUnder(Float gx, Float gy, Int tw, Int th, Int columns, Int rows, Int& c0, Int& r0, Int& c1,
+void Circle::cellsUnder(const TileLayout& grid, Int rows, Float& gx, Float& gy, Int& c0, Int& r0, Int& c1,
                         Int& r1) const {
+    const Entity& e = grid.parentOrEmpty();
+    gx = grid.get_x() + e.get_x();
+    gy = grid.get_y() + e.get_y();
+    const Int tw = grid.get_tileWidth(), th = grid.get_tileHeight(), columns = grid.columns;
     const Float dx = centerX() - gx, dy = centerY() - gy, r = _radius;
     c0 = cellBound(std::floor((dx - r) / tw), columns);
     r0 = cellBound(std::floor((dy - r) / th), rows);
@@ -96,12 +103,11 @@ void Circle::cellsUnder(Float gx, Float gy, Int tw, Int th, Int columns, Int row
 }
 
 bool Circle::collideGrid(Grid& other) {
-    const Entity& e = other.parentOrEmpty();
-    const Float gx = other.get_x() + e.get_x(), gy = other.get_y() + e.get_y();
     const Int tw = other.get_tileWidth(), th = other.get_tileHeight();
+    Float gx, gy;
     Int c0, r0, c1, r1;
     // Rows past the stored ones are empty.
-    cellsUnder(gx, gy, tw, th, other.columns, std::min(other.rows, other.storedRows()), c0, r0, c1, r1);
+    cellsUnder(other, std::min(other.rows, other.storedRows()), gx, gy, c0, r0, c1, r1);
     for (Int row = r0; row < r1; ++row)
         for (Int column = c0; column < c1; ++column)
             if (other.getTileXY(column, row) &&
@@ -112,11 +118,10 @@ bool Circle::collideGrid(Grid& other) {
 }
 
 bool Circle::collideSlopedGrid(SlopedGrid& other) {
-    const Entity& e = other.parentOrEmpty();
-    const Float gx = other.get_x() + e.get_x(), gy = other.get_y() + e.get_y();
     const Int tw = other.get_tileWidth(), th = other.get_tileHeight();
+    Float gx, gy;
     Int c0, r0, c1, r1;
-    cellsUnder(gx, gy, tw, th, other.columns, std::min(other.rows, other.storedRows()), c0, r0, c1, r1);
+    cellsUnder(other, std::min(other.rows, other.storedRows()), gx, gy, c0, r0, c1, r1);
     const Float cx = centerX(), cy = centerY(), r = _radius;
     for (Int row = r0; row < r1; ++row)
         for (Int column = c0; column < c1; ++column) {

@@ -8,6 +8,7 @@ namespace com::quorvel::masks {
 
 class Grid;
 class SlopedGrid;
+class TileLayout;
 
 class Circle : public Hitbox {
     QUORVEL_CLASS("com.quorvel.masks.Circle")
@@ -45,9 +46,9 @@ private:
     Float centerY() const { return worldY(); }
     // The rounded-box test against a box centred at (bx, by).
     bool meetsBox(Float bx, Float by, Float hw, Float hh) const;
-    // The cells under the circle's bounding square, clamped to the grid.
-    void cellsUnder(Float gx, Float gy, Int tw, Int th, Int columns, Int rows, Int& c0, Int& r0, Int& c1,
-                    Int& r1) const;
+    // The grid's origin (gx, gy) and the cells under the circle's bounding square, clamped to the
+    // grid's first `rows` rows.
+    void cellsUnder(const TileLayout& grid, Int rows, Float& gx, Float& gy, Int& c0, Int& r0, Int& c1, Int& r1) const;
 };
 
 }  // namespace com::quorvel::masks

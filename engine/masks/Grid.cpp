@@ -14,34 +14,21 @@
 namespace com::quorvel::masks {
 
 const Mask::CheckMap& Grid::checks() {
-    static const CheckMap map(Hitbox::checks(), {{Mask::CLASS_NAME, &bind<Grid, Mask, &Grid::collideMask>},
-                                                 {Hitbox::CLASS_NAME, &bind<Grid, Hitbox, &Grid::collideHitbox>},
-                                                 {"com.quorvel.masks.Pixelmask", &bind<Grid, Pixelmask, &Grid::collidePixelmask>},
-                                                 {CLASS_NAME, &bind<Grid, Grid, &Grid::collideGrid>}});
+    static const CheckMap map(Hitbox::checks(),
+                              {{Mask::CLASS_NAME, &bind<Grid, Mask, &Grid::collideMask>},
+                               {Hitbox::CLASS_NAME, &bind<Grid, Hitbox, &Grid::collideHitbox>},
+                               {"com.quorvel.masks.Pixelmask", &bind<Grid, Pixelmask, &Grid::collidePixelmask>},
+                               {CLASS_NAME, &bind<Grid, Grid, &Grid::collideGrid>}});
     return map;
 }
 
-Grid::Grid(Int width, Int height, Int tileWidth, Int tileHeight, Int x, Int y) {
-    if (width == 0 || height == 0 || tileWidth == 0 || tileHeight == 0)
-        throw platform::Error("Illegal Grid, sizes cannot be 0.");
-    _rect = &QVL::rect;
-    _point = &QVL::point;
-    _point2 = &QVL::point2;
-    columns = platform::toInt(static_cast<Float>(width) / tileWidth);
-    rows = platform::toInt(static_cast<Float>(height) / tileHeight);
-    _tile = platform::Rectangle(0, 0, tileWidth, tileHeight);
-    _width = width;
-    _height = height;
-    _x = x;
-    _y = y;
+Grid::Grid(Int width, Int height, Int tileWidth, Int tileHeight, Int x, Int y)
+    : TileLayout(width, height, tileWidth, tileHeight, x, y) {
     _check = &checks();
 }
 
 void Grid::setTile(Int column, Int row, bool solid) {
-    if (usePositions) {
-        column = platform::toInt(column / _tile.width);
-        row = platform::toInt(row / _tile.height);
-    }
+    toCells(column, row);
     setTileXY(column, row, solid);
 }
 
@@ -62,10 +49,7 @@ void Grid::setTileXY(Int column, Int row, bool solid) {
 }
 
 bool Grid::getTile(Int column, Int row) const {
-    if (usePositions) {
-        column = platform::toInt(column / _tile.width);
-        row = platform::toInt(row / _tile.height);
-    }
+    toCells(column, row);
     return getTileXY(column, row);
 }
 
@@ -76,18 +60,7 @@ bool Grid::getTileXY(Int column, Int row) const {
 }
 
 void Grid::setRect(Int column, Int row, Int width, Int height, bool solid) {
-    if (usePositions) {
-        column = platform::toInt(column / _tile.width);
-        row = platform::toInt(row / _tile.height);
-        width = platform::toInt(width / _tile.width);
-        height = platform::toInt(height / _tile.height);
-    }
-    // Only the part of the rectangle inside the grid can change a cell.
-    const std::int64_t c0 = std::max<std::int64_t>(column, 0), r0 = std::max<std::int64_t>(row, 0);
-    const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{column} + width, columns);
-    const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{row} + height, rows);
-    for (std::int64_t r = r0; r < r1; ++r)
-        for (std::int64_t c = c0; c < c1; ++c) setTileXY(static_cast<Int>(c), static_cast<Int>(r), solid);
+    forEachCellIn(column, row, width, height, [&](Int c, Int r) { setTileXY(c, r, solid); });
 }
 
 void Grid::loadFromString(std::string_view text, std::string_view columnSep, std::string_view rowSep) {
@@ -213,17 +186,17 @@ bool Grid::collideGrid(Grid& other) {
 }
 
 void Grid::squareProjection(const platform::Point& axis, platform::Point& point) const {
-    if (axis.y > axis.x) point.setTo(axis.x, axis.y);
-    else point.setTo(axis.y, axis.x);
+    if (axis.y > axis.x)
+        point.setTo(axis.x, axis.y);
+    else
+        point.setTo(axis.y, axis.x);
 }
 
 void Grid::debugDraw(platform::Graphics& graphics, Float scaleX, Float scaleY) {
-    const Int tw = get_tileWidth(), th = get_tileHeight();
-    const Float cw = tw * scaleX, ch = th * scaleY;
-    const Float sx = parentOrEmpty().get_x() + _x - QVL::camera->x;
-    const Float sy = parentOrEmpty().get_y() + _y - QVL::camera->y;
     ScreenCells window;
-    if (!visibleCells(sx, sy, tw, th, columns, rows, window)) return;
+    if (!screenCells(scaleX, scaleY, window)) return;
+    const Int tw = get_tileWidth(), th = get_tileHeight();
+    const Float cw = window.cw, ch = window.ch, sx = window.sx, sy = window.sy;
     for (Int r = window.startY; r < window.endY; ++r) {
         const Float py = (static_cast<Float>(th) * r + sy) * scaleY;
         for (Int c = window.startX; c < window.endX; ++c) {

@@ -9,15 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/masks/Hitbox.hpp"
-#include "platform/Point.hpp"
-#include "platform/Rectangle.hpp"
+#include "engine/masks/TileLayout.hpp"
 
 namespace com::quorvel::masks {
 
 class Pixelmask;
 
-class Grid : public Hitbox {
+class Grid : public TileLayout {
     QUORVEL_CLASS("com.quorvel.masks.Grid")
 public:
     // width × height pixels of tileWidth × tileHeight cells at (x, y) from the parent; a zero size
@@ -31,7 +29,6 @@ public:
     // By column and row, whatever usePositions says.
     void setTileXY(Int column = 0, Int row = 0, bool solid = true);
     void clearTile(Int column = 0, Int row = 0) { setTile(column, row, false); }
-    bool checkTile(Int column, Int row) const { return column >= 0 && column < columns && row >= 0 && row < rows; }
     bool getTile(Int column = 0, Int row = 0) const;
     bool getTileXY(Int column = 0, Int row = 0) const;
     // With usePositions on all four are pixels (a rectangle narrower than a cell covers none).
@@ -49,8 +46,6 @@ public:
                              std::string_view solid = "true", std::string_view empty = "false") const;
     // The same size, place and cells; no parent, usePositions off.
     std::shared_ptr<Grid> clone() const;
-    Int get_tileWidth() const { return platform::toInt(_tile.width); }
-    Int get_tileHeight() const { return platform::toInt(_tile.height); }
 
     bool collideMask(Mask& other) override;
     bool collideHitbox(Hitbox& other) override;
@@ -65,16 +60,8 @@ public:
     // The number of rows stored (the rest read as empty); at most `rows`.
     Int storedRows() const { return static_cast<Int>(data.size()); }
 
-    bool usePositions = false;
-    Int columns;
-    Int rows;
     // data[row][column]; see the class comment for what is stored.
     std::vector<std::vector<bool>> data;
-    platform::Rectangle _tile;
-    // The engine's shared scratch objects, not copies.
-    platform::Rectangle* _rect;
-    platform::Point* _point;
-    platform::Point* _point2;
 
 protected:
     // Whether a solid cell lies under the box (left, top, width, height) given in grid coordinates.

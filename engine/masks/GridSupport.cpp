@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/QVL.hpp"
-
 namespace com::quorvel::masks {
 
 void cellRange(Float start, Float length, Float size, Int limit, Int& from, Int& to) {
@@ -27,24 +25,10 @@ bool fieldIsSolid(std::string_view field) {
     return nonZero && !negative;
 }
 
-bool visibleCells(Float sx, Float sy, Int tw, Int th, Int columns, Int rows, ScreenCells& window) {
-    // Bounds in Float first: a far or NaN position must not reach an Int conversion unclamped.
-    const Float startX = std::floor(-sx / tw), startY = std::floor(-sy / th);
-    const Float endX = startX + 1 + std::ceil(static_cast<Float>(QVL::width) / tw);
-    const Float endY = startY + 1 + std::ceil(static_cast<Float>(QVL::height) / th);
-    if (startX > columns || startY > rows || endX < 0 || endY < 0) return false;
-    if (std::isnan(startX + startY + endX + endY)) return false;
-    window.startX = platform::toInt(std::max<Float>(startX, 0));
-    window.startY = platform::toInt(std::max<Float>(startY, 0));
-    window.endX = platform::toInt(std::min<Float>(endX, columns));
-    window.endY = platform::toInt(std::min<Float>(endY, rows));
-    return true;
-}
-
 void edgeStyle(platform::Graphics& graphics) { graphics.lineStyle(1, 0x0000FF); }
 
-void drawEdges(platform::Graphics& graphics, Float px, Float py, Float cw, Float ch, bool right, bool left,
-               bool bottom, bool top) {
+void drawEdges(platform::Graphics& graphics, Float px, Float py, Float cw, Float ch, bool right, bool left, bool bottom,
+               bool top) {
     auto line = [&](Float x1, Float y1, Float x2, Float y2) {
         edgeStyle(graphics);
         graphics.moveTo(x1, y1);

@@ -43,18 +43,17 @@ void forEachPiece(std::string_view text, std::string_view sep, F&& piece) {
 // hexadecimal notation have no value above 0; any number of digits is fine (no overflow).
 bool fieldIsSolid(std::string_view field);
 
-// The cells of a grid that can show on screen.
+// The cells of a grid that can show on screen, with the grid's origin on screen (unscaled) and the
+// scaled cell size.
 struct ScreenCells {
     Int startX = 0, startY = 0, endX = 0, endY = 0;
+    Float sx = 0, sy = 0, cw = 0, ch = 0;
 };
-// The window of cells of tw × th pixels (a grid of columns × rows whose origin is at (sx, sy) on
-// screen) that the game's view can show; false when none can.
-bool visibleCells(Float sx, Float sy, Int tw, Int th, Int columns, Int rows, ScreenCells& window);
 
 // The blue edge style and one line along each side of the cell (px, py, cw, ch) that is asked for,
 // in the order right, left, bottom, top.
-void drawEdges(platform::Graphics& graphics, Float px, Float py, Float cw, Float ch, bool right, bool left,
-               bool bottom, bool top);
+void drawEdges(platform::Graphics& graphics, Float px, Float py, Float cw, Float ch, bool right, bool left, bool bottom,
+               bool top);
 // The blue edge style: one pixel, blue, the platform's default alpha.
 void edgeStyle(platform::Graphics& graphics);
 

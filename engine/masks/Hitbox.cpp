@@ -39,7 +39,8 @@ void Hitbox::project(const platform::Point& axis, math::Projection& projection) 
     const Float left = _x, top = _y;
     const Float right = static_cast<Float>(_x) + _width, bottom = static_cast<Float>(_y) + _height;
     Float min = std::numeric_limits<Float>::infinity(), max = -min;
-    for (auto [cx, cy] : {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom}, std::pair{right, bottom}}) {
+    for (auto [cx, cy] :
+         {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom}, std::pair{right, bottom}}) {
         const Float dot = cx * axis.x + cy * axis.y;
         min = std::min(min, dot);
         max = std::max(max, dot);

@@ -20,9 +20,10 @@ Int pixelBound(Float v, Int lo, Int hi) {
 }  // namespace
 
 const Mask::CheckMap& Pixelmask::checks() {
-    static const CheckMap map(Hitbox::checks(), {{Mask::CLASS_NAME, &bind<Pixelmask, Mask, &Pixelmask::collideMask>},
-                                                 {CLASS_NAME, &bind<Pixelmask, Pixelmask, &Pixelmask::collidePixelmask>},
-                                                 {Hitbox::CLASS_NAME, &bind<Pixelmask, Hitbox, &Pixelmask::collideHitbox>}});
+    static const CheckMap map(Hitbox::checks(),
+                              {{Mask::CLASS_NAME, &bind<Pixelmask, Mask, &Pixelmask::collideMask>},
+                               {CLASS_NAME, &bind<Pixelmask, Pixelmask, &Pixelmask::collidePixelmask>},
+                               {Hitbox::CLASS_NAME, &bind<Pixelmask, Hitbox, &Pixelmask::collideHitbox>}});
     return map;
 }
 
@@ -54,17 +55,19 @@ bool Pixelmask::collidePixelmask(Pixelmask& other) {
     const platform::BitmapData& theirs = *other._data;
     const Int w1 = mine.get_width(), h1 = mine.get_height();
     const Int w2 = theirs.get_width(), h2 = theirs.get_height();
-    const platform::Rectangle i = platform::Rectangle(0, 0, w1, h1).intersection(
-        platform::Rectangle(_point->x, _point->y, w2, h2));
+    const platform::Rectangle i =
+        platform::Rectangle(0, 0, w1, h1).intersection(platform::Rectangle(_point->x, _point->y, w2, h2));
     // A NaN or infinite offset gives no overlap to scan.
     if (i.isEmpty() || !std::isfinite(i.x + i.y + i.width + i.height)) return false;
     // The scan runs one column and one row past the intersection, and other pixels sit at
     // floor(d − offset): read only pixels that lie inside both bitmaps, as outside ones never count.
     const Float px = _point->x, py = _point->y;
     const Int x0 = std::max(pixelBound(std::floor(i.x), 0, w1), pixelBound(std::ceil(px), 0, w1));
-    const Int x1 = std::min(pixelBound(std::floor(i.x + i.width + 1), 0, w1), pixelBound(std::floor(px) + w2 + 1, 0, w1));
+    const Int x1 =
+        std::min(pixelBound(std::floor(i.x + i.width + 1), 0, w1), pixelBound(std::floor(px) + w2 + 1, 0, w1));
     const Int y0 = std::max(pixelBound(std::floor(i.y), 0, h1), pixelBound(std::ceil(py), 0, h1));
-    const Int y1 = std::min(pixelBound(std::floor(i.y + i.height + 1), 0, h1), pixelBound(std::floor(py) + h2 + 1, 0, h1));
+    const Int y1 =
+        std::min(pixelBound(std::floor(i.y + i.height + 1), 0, h1), pixelBound(std::floor(py) + h2 + 1, 0, h1));
     for (Int dx = x0; dx < x1; ++dx) {
         const Int ox = platform::toInt(std::floor(dx - px));
         if (ox < 0 || ox >= w2) continue;

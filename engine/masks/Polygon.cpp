@@ -144,8 +144,10 @@ void Polygon::project(const platform::Point& axis, math::Projection& projection)
     Float min = Vector::dot(_points[0], axis), max = min;
     for (std::size_t i = 1; i < _points.size(); ++i) {
         const Float v = Vector::dot(_points[i], axis);
-        if (v < min) min = v;
-        else if (v > max) max = v;
+        if (v < min)
+            min = v;
+        else if (v > max)
+            max = v;
     }
     projection.min = min;
     projection.max = max;
@@ -222,9 +224,12 @@ bool Polygon::collideCircle(Circle& other) {
         const Float u = ((cx - mx - a.x) * (b.x - a.x) + (cy - my - a.y) * (b.y - a.y)) /
                         ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
         Float qx, qy;
-        if (u < 0) qx = a.x, qy = a.y;
-        else if (u > 1) qx = b.x, qy = b.y;
-        else qx = a.x + u * (b.x - a.x), qy = a.y + u * (b.y - a.y);
+        if (u < 0)
+            qx = a.x, qy = a.y;
+        else if (u > 1)
+            qx = b.x, qy = b.y;
+        else
+            qx = a.x + u * (b.x - a.x), qy = a.y + u * (b.y - a.y);
         const Float dx = cx - (mx + qx), dy = cy - (my + qy);
         if (dx * dx + dy * dy <= r2) return true;
     }

@@ -12,8 +12,9 @@
 namespace com::quorvel::masks {
 
 const Mask::CheckMap& SlopedGrid::checks() {
-    static const CheckMap map(Hitbox::checks(), {{Mask::CLASS_NAME, &bind<SlopedGrid, Mask, &SlopedGrid::collideMask>},
-                                                 {Hitbox::CLASS_NAME, &bind<SlopedGrid, Hitbox, &SlopedGrid::collideHitbox>}});
+    static const CheckMap map(Hitbox::checks(),
+                              {{Mask::CLASS_NAME, &bind<SlopedGrid, Mask, &SlopedGrid::collideMask>},
+                               {Hitbox::CLASS_NAME, &bind<SlopedGrid, Hitbox, &SlopedGrid::collideHitbox>}});
     return map;
 }
 
@@ -22,19 +23,8 @@ const SlopedGrid::Tile& SlopedGrid::_emptyTile() {
     return empty;
 }
 
-SlopedGrid::SlopedGrid(Int width, Int height, Int tileWidth, Int tileHeight, Int x, Int y) {
-    if (width == 0 || height == 0 || tileWidth == 0 || tileHeight == 0)
-        throw platform::Error("Illegal Grid, sizes cannot be 0.");
-    _rect = &QVL::rect;
-    _point = &QVL::point;
-    _point2 = &QVL::point2;
-    columns = platform::toInt(static_cast<Float>(width) / tileWidth);
-    rows = platform::toInt(static_cast<Float>(height) / tileHeight);
-    _tile = platform::Rectangle(0, 0, tileWidth, tileHeight);
-    _width = width;
-    _height = height;
-    _x = x;
-    _y = y;
+SlopedGrid::SlopedGrid(Int width, Int height, Int tileWidth, Int tileHeight, Int x, Int y)
+    : TileLayout(width, height, tileWidth, tileHeight, x, y) {
     _check = &checks();
 }
 
@@ -46,10 +36,7 @@ const SlopedGrid::Tile& SlopedGrid::tileAt(Int column, Int row) const {
 }
 
 const SlopedGrid::Tile& SlopedGrid::getTile(Int column, Int row) const {
-    if (usePositions) {
-        column = platform::toInt(column / _tile.width);
-        row = platform::toInt(row / _tile.height);
-    }
+    toCells(column, row);
     return tileAt(column, row);
 }
 
@@ -65,36 +52,27 @@ void SlopedGrid::store(Int column, Int row, Tile tile) {
 SlopedGrid::Tile SlopedGrid::makeTile(TileType type, Float slope, Float yOffset) const {
     const Float h = _tile.height;
     switch (type) {
-        case TileType::TopLeft: return std::make_shared<SlopedTile>(SlopedTile{TileType::AboveSlope, -1, h});
-        case TileType::TopRight: return std::make_shared<SlopedTile>(SlopedTile{TileType::AboveSlope, 1, 0});
-        case TileType::BottomLeft: return std::make_shared<SlopedTile>(SlopedTile{TileType::BelowSlope, 1, 0});
-        case TileType::BottomRight: return std::make_shared<SlopedTile>(SlopedTile{TileType::BelowSlope, -1, h});
-        default: return std::make_shared<SlopedTile>(SlopedTile{type, slope, yOffset * h});
+        case TileType::TopLeft:
+            return std::make_shared<SlopedTile>(SlopedTile{TileType::AboveSlope, -1, h});
+        case TileType::TopRight:
+            return std::make_shared<SlopedTile>(SlopedTile{TileType::AboveSlope, 1, 0});
+        case TileType::BottomLeft:
+            return std::make_shared<SlopedTile>(SlopedTile{TileType::BelowSlope, 1, 0});
+        case TileType::BottomRight:
+            return std::make_shared<SlopedTile>(SlopedTile{TileType::BelowSlope, -1, h});
+        default:
+            return std::make_shared<SlopedTile>(SlopedTile{type, slope, yOffset * h});
     }
 }
 
 void SlopedGrid::setTile(Int column, Int row, TileType type, Float slope, Float yOffset) {
-    if (usePositions) {
-        column = platform::toInt(column / _tile.width);
-        row = platform::toInt(row / _tile.height);
-    }
+    toCells(column, row);
     if (!checkTile(column, row)) return;
     store(column, row, makeTile(type, slope, yOffset));
 }
 
 void SlopedGrid::setRect(Int column, Int row, Int width, Int height, TileType type, Float slope, Float yOffset) {
-    if (usePositions) {
-        column = platform::toInt(column / _tile.width);
-        row = platform::toInt(row / _tile.height);
-        width = platform::toInt(width / _tile.width);
-        height = platform::toInt(height / _tile.height);
-    }
-    const std::int64_t c0 = std::max<std::int64_t>(column, 0), r0 = std::max<std::int64_t>(row, 0);
-    const std::int64_t c1 = std::min<std::int64_t>(std::int64_t{column} + width, columns);
-    const std::int64_t r1 = std::min<std::int64_t>(std::int64_t{row} + height, rows);
-    for (std::int64_t r = r0; r < r1; ++r)
-        for (std::int64_t c = c0; c < c1; ++c)
-            store(static_cast<Int>(c), static_cast<Int>(r), makeTile(type, slope, yOffset));
+    forEachCellIn(column, row, width, height, [&](Int c, Int r) { store(c, r, makeTile(type, slope, yOffset)); });
 }
 
 bool SlopedGrid::collidePointInSlope(Float cellX, Float cellY, Float px, Float py, const SlopedTile& tile) {
@@ -116,10 +94,13 @@ bool SlopedGrid::collidePoint(Float x, Float y) {
     if (!tile) return false;
     const Float cellX = ox + column * _tile.width, cellY = oy + row * _tile.height;
     switch (tile->type) {
-        case TileType::Solid: return true;
+        case TileType::Solid:
+            return true;
         case TileType::AboveSlope:
-        case TileType::BelowSlope: return collidePointInSlope(cellX, cellY, x, y, *tile);
-        default: return false;
+        case TileType::BelowSlope:
+            return collidePointInSlope(cellX, cellY, x, y, *tile);
+        default:
+            return false;
     }
 }
 
@@ -140,7 +121,8 @@ bool SlopedGrid::collideBox(Float left, Float top, Float width, Float height, Fl
             const Float cellX = originX + c * _tile.width;
             Float px, py;
             switch (tile->type) {
-                case TileType::Solid: return true;
+                case TileType::Solid:
+                    return true;
                 case TileType::AboveSlope:
                     px = tile->slope > 0 ? left + width : left;
                     py = top;
@@ -149,7 +131,8 @@ bool SlopedGrid::collideBox(Float left, Float top, Float width, Float height, Fl
                     px = tile->slope < 0 ? left + width : left;
                     py = top + height;
                     break;
-                default: continue;
+                default:
+                    continue;
             }
             px = QVL::clamp(px, cellX, cellX + tw);
             py = QVL::clamp(py, cellY, cellY + th);
@@ -171,12 +154,10 @@ bool SlopedGrid::collideMask(Mask& other) {
 }
 
 void SlopedGrid::debugDraw(platform::Graphics& graphics, Float scaleX, Float scaleY) {
-    const Int tw = get_tileWidth(), th = get_tileHeight();
-    const Float cw = tw * scaleX, ch = th * scaleY;
-    const Float sx = parentOrEmpty().get_x() + _x - QVL::camera->x;
-    const Float sy = parentOrEmpty().get_y() + _y - QVL::camera->y;
     ScreenCells window;
-    if (!visibleCells(sx, sy, tw, th, columns, rows, window)) return;
+    if (!screenCells(scaleX, scaleY, window)) return;
+    const Int tw = get_tileWidth(), th = get_tileHeight();
+    const Float cw = window.cw, ch = window.ch, sx = window.sx, sy = window.sy;
     auto typeAt = [this](Int c, Int r) {
         const Tile& t = tileAt(c, r);
         return t ? t->type : TileType::Empty;

@@ -5,10 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/masks/Hitbox.hpp"
+#include "engine/masks/TileLayout.hpp"
 #include "engine/masks/TileType.hpp"
-#include "platform/Point.hpp"
-#include "platform/Rectangle.hpp"
 
 namespace com::quorvel::masks {
 
@@ -21,7 +19,7 @@ struct SlopedTile {
     Float yOffset = 0;
 };
 
-class SlopedGrid : public Hitbox {
+class SlopedGrid : public TileLayout {
     QUORVEL_CLASS("com.quorvel.masks.SlopedGrid")
 public:
     using Tile = std::shared_ptr<SlopedTile>;
@@ -37,15 +35,12 @@ public:
     // kind stores slope and yOffset × the tile height. With usePositions on, pixels become cells.
     void setTile(Int column = 0, Int row = 0, TileType type = TileType::Solid, Float slope = 0, Float yOffset = 0);
     void clearTile(Int column = 0, Int row = 0) { setTile(column, row, TileType::Empty); }
-    bool checkTile(Int column, Int row) const { return column >= 0 && column < columns && row >= 0 && row < rows; }
     const Tile& getTile(Int column = 0, Int row = 0) const;
     void setRect(Int column = 0, Int row = 0, Int width = 1, Int height = 1, TileType type = TileType::Solid,
                  Float slope = 0, Float yOffset = 0);
     void clearRect(Int column = 0, Int row = 0, Int width = 1, Int height = 1) {
         setRect(column, row, width, height, TileType::Empty);
     }
-    Int get_tileWidth() const { return platform::toInt(_tile.width); }
-    Int get_tileHeight() const { return platform::toInt(_tile.height); }
 
     // Whether the world point lies in solid ground.
     virtual bool collidePoint(Float x, Float y);
@@ -63,21 +58,14 @@ public:
     const Tile& tileAt(Int column, Int row) const;
     Int storedRows() const { return static_cast<Int>(data.size()); }
 
-    bool usePositions = false;
-    Int columns;
-    Int rows;
     // data[row][column]; rows and cells past the stored ones are _emptyTile.
     std::vector<std::vector<Tile>> data;
-    platform::Rectangle _tile;
-    platform::Rectangle* _rect;
-    platform::Point* _point;
-    platform::Point* _point2;
 
 private:
     void store(Int column, Int row, Tile tile);
     Tile makeTile(TileType type, Float slope, Float yOffset) const;
-    void drawSlope(platform::Graphics& graphics, const SlopedTile& tile, Int c, Int r, Float px, Float py,
-                   Float scaleX, Float scaleY);
+    void drawSlope(platform::Graphics& graphics, const SlopedTile& tile, Int c, Int r, Float px, Float py, Float scaleX,
+                   Float scaleY);
 };
 
 }  // namespace com::quorvel::masks

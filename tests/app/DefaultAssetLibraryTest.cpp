@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/DefaultAssetLibrary.hpp"
 #include "app/EmbeddedImages.hpp"
 #include "app/EmbeddedResources.hpp"
@@ -282,6 +284,25 @@ TEST_F(DefaultAssetLibraryTest, ItemsThatAreNotCompleteRecordsEndTheReading) {
         EXPECT_FALSE(lib.exists("two", std::nullopt)) << c.items;
         EXPECT_FALSE(lib.exists("three", std::nullopt)) << c.items;
     }
+}
+
+TEST_F(DefaultAssetLibraryTest, AManifestOverTheSizeLimitIsRefusedWithTheWarning) {
+    const std::size_t over = DefaultAssetLibrary::maxManifestBytes + 1;
+    const std::string limit = std::to_string(DefaultAssetLibrary::maxManifestBytes);
+    // A file: refused from its size (a sparse file, nothing of it is read).
+    dir.write("manifest", "a" + record("one", "1.png", "IMAGE") + "h");
+    std::filesystem::resize_file(dir.path() / "manifest", over);
+    DefaultAssetLibrary fromFile;
+    EXPECT_EQ(traces.lines(), std::vector<std::string>{brokenWarning("The file \"manifest\" is " + std::to_string(over) +
+                                                                     " bytes long, over the limit of " + limit + " bytes")});
+    EXPECT_FALSE(fromFile.exists("one", std::nullopt));
+    // Bytes already read (live reload's file grown since its size was taken).
+    traces.clear();
+    std::vector<std::uint8_t> text(over, 'n');
+    text.front() = 'a';
+    fromFile.loadManifestBytes(std::make_shared<platform::ByteArray>(std::move(text)));
+    EXPECT_EQ(traces.lines(), std::vector<std::string>{brokenWarning("The manifest is " + std::to_string(over) +
+                                                                     " bytes long, over the limit of " + limit + " bytes")});
 }
 
 TEST_F(DefaultAssetLibraryTest, TheLaterOfTwoEntriesWithOneIdWins) {

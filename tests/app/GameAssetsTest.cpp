@@ -17,7 +17,10 @@ namespace {
 
 class GameAssetsTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset(); Assets::initialize<DefaultAssetLibrary>(); }
+    void SetUp() override {
+        reset();
+        Assets::initialize<DefaultAssetLibrary>();
+    }
     void TearDown() override { reset(); }
     static void reset() {
         DefaultAssetLibrary::resetStatics();
@@ -140,8 +143,8 @@ TEST_F(GameAssetsTest, SquaresAndTilesHaveBordersExactlyWhereTheirCodeSays) {
         std::string prefix;
         std::uint32_t line;
     };
-    for (const Look& look : {Look{"graphics/characters/Corvanta_charaSquares_", 0x2B2B3A},
-                             Look{"graphics/wall/", 0x2E4A8B}}) {
+    for (const Look& look :
+         {Look{"graphics/characters/Corvanta_charaSquares_", 0x2B2B3A}, Look{"graphics/wall/", 0x2E4A8B}}) {
         for (int bits = 0; bits < 16; ++bits) {
             const std::string id = look.prefix + code(bits) + ".png";
             SCOPED_TRACE(id);

@@ -255,8 +255,8 @@ TEST(EntityMove, RemaindersCarryOverAndHalvesRoundUp) {
         Float x, remainder;
     };
     // Each row: one moveBy from the state the previous rows left.
-    const std::vector<Step> steps{{0.4, 0, 0.4}, {0.4, 1, -0.2},  {-0.3, 1, -0.5}, {0.0, 1, -0.5},
-                                  {0.5, 1, 0.0}, {0.5, 2, -0.5},  {-1.0, 1, -0.5}, {-2.0, -1, -0.5}};
+    const std::vector<Step> steps{{0.4, 0, 0.4}, {0.4, 1, -0.2}, {-0.3, 1, -0.5}, {0.0, 1, -0.5},
+                                  {0.5, 1, 0.0}, {0.5, 2, -0.5}, {-1.0, 1, -0.5}, {-2.0, -1, -0.5}};
     Entity e;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         e.moveBy(steps[i].dx, 0);
@@ -361,8 +361,8 @@ TEST(EntityMove, ClampingKeepsTheBoxInside) {
         Int width, originX;
         Float x, margin, expected;
     };
-    for (const Case& c : {Case{10, 0, -5, 0, 0}, Case{10, 0, 95, 0, 90}, Case{120, 0, 0, 0, -20},
-                          Case{10, 5, 0, 0, 5}, Case{10, 0, 0, 4, 4}, Case{10, 0, 50, 0, 50}, Case{10, 0, 95, 2, 88}}) {
+    for (const Case& c : {Case{10, 0, -5, 0, 0}, Case{10, 0, 95, 0, 90}, Case{120, 0, 0, 0, -20}, Case{10, 5, 0, 0, 5},
+                          Case{10, 0, 0, 4, 4}, Case{10, 0, 50, 0, 50}, Case{10, 0, 95, 2, 88}}) {
         Entity h(c.x, c.x);
         h.width = h.height = c.width;
         h.originX = h.originY = c.originX;

@@ -128,9 +128,49 @@ TEST(ImageDecoderTest, RefusesBadDataWithAReason) {
     }
     DecodedImage image;
     std::string error;
-    EXPECT_FALSE(ImageDecoder::decode(huge.data(), huge.size(), image, error));
-    EXPECT_EQ(error, "the image is too large (16000 x 16000)");
     EXPECT_FALSE(ImageDecoder::decode(nullptr, 0, image, error));
+}
+
+std::vector<std::uint8_t> jpegClaiming(std::uint16_t width, std::uint16_t height) {
+    std::vector<std::uint8_t> jpeg = bytes(solidJpeg);
+    for (std::size_t i = 0; i + 9 <= jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            return jpeg;
+        }
+    ADD_FAILURE() << "the JPEG fixture has no frame header";
+    return jpeg;
+}
+
+TEST(ImageDecoderTest, HeadersTooLargeToDecodeSayWhy) {
+    // Some claims pass stb's own header check and meet ours, others stb refuses itself; either
+    // way the reason is the size, never an unknown format.
+    struct Case {
+        std::vector<std::uint8_t> data;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case>{
+             {pngClaiming(16000, 16000), "the image is too large (16000 x 16000)"},
+             {pngClaiming(20000, 20000), "the image is too large (20000 x 20000)"},
+             {pngClaiming(100000, 1), "the image is too large (100000 x 1)"},
+             {pngClaiming(0x7FFFFFFF, 0x7FFFFFFF), "the image is too large (2147483647 x 2147483647)"},
+             {jpegClaiming(20000, 20000), "the image is too large (20000 x 20000)"},
+             {jpegClaiming(65535, 2), "the image is too large (65535 x 2)"},
+         }) {
+        DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(ImageDecoder::decode(c.data.data(), c.data.size(), image, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(image.pixels.empty());
+    }
+    // A size within bounds still decodes (the walk to the frame header finds the real one).
+    DecodedImage image;
+    std::string error;
+    auto same = jpegClaiming(8, 8);
+    EXPECT_TRUE(ImageDecoder::decode(same.data(), same.size(), image, error)) << error;
 }
 
 TEST(BitmapDataLoadTest, LoadsAFileOrReportsWhyNot) {

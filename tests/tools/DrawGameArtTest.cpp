@@ -122,10 +122,16 @@ TEST(DrawGameArtTest, TheTextFontHasEveryCharacterTheGameWrites) {
     // Every French letter with its accents, the ligatures, the typographic apostrophe and the
     // quotation marks, and the lines of the game's texts that use the rarer ones.
     for (const char* text : {
-             "àâäçéèêëîïôöùûüÿæœÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸÆŒ", "’ « » … — –",
-             "Non sans un peu d’appréhension", "À quoi bon jouer le citoyen",
-             "L’œuf rance a peur!", "Maintien des trente saint-cœurs !", "Nous allons théoriser les taoïstes !",
-             "Achetons pattes, riz ou tic(-tac).", "#Corvanta", "Espace pour commencer",
+             "àâäçéèêëîïôöùûüÿæœÀÂÄÇÉÈÊËÎÏÔÖÙÛÜŸÆŒ",
+             "’ « » … — –",
+             "Non sans un peu d’appréhension",
+             "À quoi bon jouer le citoyen",
+             "L’œuf rance a peur!",
+             "Maintien des trente saint-cœurs !",
+             "Nous allons théoriser les taoïstes !",
+             "Achetons pattes, riz ou tic(-tac).",
+             "#Corvanta",
+             "Espace pour commencer",
          })
         EXPECT_TRUE(font.covers(text)) << text;
     // A script the font lacks shows that the check can fail.

@@ -46,8 +46,10 @@ void curtain(cairo_t* cr, int side) {
 }
 
 void boothFrame(cairo_t* cr) {
-    // The back wall of the booth, seen through the cells of ideas the programme lacks.
-    floorShadow(cr, 0, 10, frameX + 6, 130, shadow, 10);
+    // The booth's shadow, then the back wall seen through the cells of ideas the programme lacks.
+    roundedRect(cr, -frameX, frameTop + 4, 2 * frameX, sillBottom - frameTop, 8);
+    set(cr, shadow);
+    cairo_fill(cr);
     roundedRect(cr, -frameX, frameTop, 2 * frameX, sillBottom - frameTop, 8);
     fillAndStroke(cr, wood, ink, outline);
     roundedRect(cr, -openingX, openingTop, 2 * openingX, openingBottom - openingTop, 6);
@@ -138,7 +140,8 @@ void drawBoothLegs(cairo_t* cr, bool shortLegs) {
 
 std::vector<Sheet> boothSheets() {
     std::vector<Sheet> sheets;
-    sheets.push_back({"graphics/wall/wallCadre.png", boothWidth, boothHeight, 1, [](cairo_t* cr, int) { drawBoothFrame(cr); }});
+    sheets.push_back(
+        {"graphics/wall/wallCadre.png", boothWidth, boothHeight, 1, [](cairo_t* cr, int) { drawBoothFrame(cr); }});
     sheets.push_back({"graphics/wall/Wall_legs.png", boothLegsWidth, boothLegsHeight, 1,
                       [](cairo_t* cr, int) { drawBoothLegs(cr, false); }});
     sheets.push_back({"graphics/wall/Wall_legs_short.png", boothLegsWidth, boothShortLegsHeight, 1,

@@ -351,7 +351,8 @@ void drawIdeaSquare(cairo_t* cr, int code, int frame) {
     // Each bordered side breathes in and out a little from frame to frame, each on its own beat,
     // so a body whose cells play random frames shimmers at its edges.
     double inset[4];
-    for (int side = 0; side < 4; ++side) inset[side] = 0.75 + 0.75 * std::sin(2 * pi * frame / squareFrames + side * 1.9);
+    for (int side = 0; side < 4; ++side)
+        inset[side] = 0.75 + 0.75 * std::sin(2 * pi * frame / squareFrames + side * 1.9);
     borderedCell(cr, code, cream, ink, inset);
     // A few paper fibres that drift from frame to frame.
     Random fibres(static_cast<std::uint32_t>(code * 31 + frame * 7 + 3));

@@ -28,6 +28,12 @@ Borders bordersOf(int code) {
     return {code / 1000 % 10 == 1, code / 100 % 10 == 1, code / 10 % 10 == 1, code % 10 == 1};
 }
 
+int borderCode(unsigned held, int i) {
+    auto isHeld = [&](int k) { return k >= 0 && k < 9 && (held >> k & 1); };
+    return 10000 + 1000 * !isHeld(i - 3) + 100 * (!isHeld(i + 1) || i % 3 == 2) + 10 * !isHeld(i + 3) +
+           (!isHeld(i - 1) || i % 3 == 0);
+}
+
 void drawFrame(cairo_t* cr, const Sheet& sheet, int frame) {
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, sheet.frameWidth, sheet.frameHeight);
@@ -71,10 +77,9 @@ void contactSheet(const std::vector<Drawn>& drawn, const Font& serif, const std:
     std::vector<Item> items;
     for (const Drawn& d : drawn) {
         const Picture& p = *d.picture;
-        double scale = p.height() > 1000 ? 0.25 : p.width() > maxWidth ? 0.5 : 1.0;
-        if (d.sheet->path.find("/wall/1") != std::string::npos || d.sheet->path.find("faces/") != std::string::npos)
-            scale = 1.0;
-        double w = std::max(p.width() * scale, 150.0);
+        // Big pictures shrink to fit; single small pictures (faces, tiles) show twice as large.
+        double scale = p.height() > 1000 ? 0.25 : p.width() > maxWidth ? 0.5 : p.width() <= 72 ? 2.0 : 1.0;
+        double w = std::max(p.width() * scale, 200.0);  // room for the label
         items.push_back({&d, scale, w, p.height() * scale + labelHeight});
     }
     double x = margin, y = margin + 70, rowHeight = 0;

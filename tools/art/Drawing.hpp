@@ -56,9 +56,9 @@ void floorShadow(cairo_t* cr, double cx, double cy, double rx, double ry, Colour
 class Random {
 public:
     explicit Random(std::uint32_t seed) : _state(seed) {}
-    double next();                      // in [0, 1)
+    double next();  // in [0, 1)
     double range(double low, double high) { return low + (high - low) * next(); }
-    int below(int n);                   // 0 to n - 1
+    int below(int n);  // 0 to n - 1
 
 private:
     std::uint32_t _state;

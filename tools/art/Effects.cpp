@@ -45,21 +45,23 @@ void popin(cairo_t* cr, int frame) {
 // --- vote burst: 150 x 190, nineteen frames at 23 per second -----------------------------------
 
 struct Flyer {
-    double x, vx, vy, spin, size;
+    double x, spread, rise, spin, size, phase;
     int kind;  // 0 ballot paper, 1 blue, 2 paper, 3 red confetti
 };
 
 std::vector<Flyer> flyers() {
     Random random(1958);
     std::vector<Flyer> out;
-    for (int i = 0; i < 22; ++i) {
+    for (int i = 0; i < 24; ++i) {
         Flyer f;
-        f.kind = i < 5 ? 0 : 1 + (i % 3);
-        f.x = random.range(-14, 14);
-        f.vx = random.range(-55, 55);
-        f.vy = random.range(170, 250) * (f.kind == 0 ? 0.85 : 1);
-        f.spin = random.range(-9, 9);
-        f.size = f.kind == 0 ? random.range(16, 20) : random.range(6, 9);
+        f.kind = i % 4 == 1 ? 0 : 1 + (i % 3);
+        f.x = random.range(-10, 10);
+        // Spread evenly across the fan, with a little randomness.
+        f.spread = (-1 + 2 * (i + random.range(0.1, 0.9)) / 24.0) * 62;
+        f.rise = random.range(40, 70) * (f.kind == 0 ? 0.9 : 1);
+        f.spin = random.range(-7, 7);
+        f.size = f.kind == 0 ? random.range(15, 19) : random.range(6, 9);
+        f.phase = random.range(0, 2 * pi);
         out.push_back(f);
     }
     return out;
@@ -68,30 +70,39 @@ std::vector<Flyer> flyers() {
 void voteBurst(cairo_t* cr, int frame) {
     static const std::vector<Flyer> all = flyers();
     // The character stood 20 px above the sheet's centre; everything leaves from there.
-    const double t = frame / 18.0, cx = 75, cy = 85;
+    const double t = frame / 18.0, cx = 75, cy = 75;
     // A puff of ink where the character was, gone by the sixth frame.
     if (frame < 6) {
         double g = easeOut(frame / 5.0);
         set(cr, ink.withAlpha(0.8 * (1 - g)));
         cairo_set_line_width(cr, 6 * (1 - g) + 1);
-        cairo_arc(cr, cx, cy, 12 + 30 * g, 0, 2 * pi);
+        cairo_arc(cr, cx, cy, 14 + 34 * g, 0, 2 * pi);
         cairo_stroke(cr);
         set(cr, cream.withAlpha(1 - g));
-        cairo_arc(cr, cx, cy, 20 * (1 - g) + 4, 0, 2 * pi);
+        cairo_arc(cr, cx, cy, 22 * (1 - g) + 4, 0, 2 * pi);
         cairo_fill(cr);
     }
-    // Thrown up, slowed by the air, then drifting down and fading over the last third.
-    const double seconds = t * 0.8;
-    const double fade = std::clamp((1 - t) / 0.35, 0.0, 1.0);
+    // Thrown up and out in a fan, topping out at a third of the way, then drifting down,
+    // swaying like paper and fading over the last third.
+    const double peak = 0.35;
+    const double fade = std::clamp((1 - t) / 0.4, 0.0, 1.0);
+    const double grow = std::min(1.0, 0.35 + t * 5);
     for (const Flyer& f : all) {
-        double drag = 1 - std::exp(-3.2 * seconds);
-        double x = cx + f.x + f.vx / 3.2 * drag;
-        double y = cy - f.vy / 3.2 * drag + 70 * seconds * seconds;
+        double x = cx + f.x + f.spread * easeOut(std::min(1.0, t / 0.6));
+        double y;
+        if (t < peak) {
+            y = cy - f.rise * easeOut(t / peak);
+        } else {
+            double fall = (t - peak) / (1 - peak);
+            y = cy - f.rise + 70 * fall * fall + 10 * fall;
+            x += 5 * std::sin(f.phase + fall * 7) * fall;
+        }
         cairo_save(cr);
         cairo_translate(cr, x, y);
-        cairo_rotate(cr, f.spin * seconds + f.x * 0.1);
+        cairo_rotate(cr, f.spin * t + f.phase);
+        cairo_scale(cr, grow, grow);
         if (f.kind == 0) {
-            // A ballot paper: folded in two, with a line of print.
+            // A ballot paper with two lines of print.
             double w = f.size, h = f.size * 1.25;
             roundedRect(cr, -w / 2, -h / 2, w, h, 1.5);
             fillAndStroke(cr, cream.withAlpha(fade), ink.withAlpha(fade), 2);
@@ -105,7 +116,7 @@ void voteBurst(cairo_t* cr, int frame) {
         } else {
             // Confetti turn in the air: their width swings with the spin.
             Colour c = f.kind == 1 ? civicBlue : f.kind == 2 ? cream : civicRed;
-            double w = f.size * std::max(0.25, std::fabs(std::cos(f.spin * seconds * 1.7)));
+            double w = f.size * std::max(0.25, std::fabs(std::cos(f.phase + t * f.spin * 2)));
             cairo_rectangle(cr, -w / 2, -f.size * 0.35, w, f.size * 0.7);
             set(cr, c.withAlpha(fade));
             cairo_fill_preserve(cr);
@@ -125,9 +136,7 @@ void dust(cairo_t* cr, int frame) {
     // part of the frame.
     const double t = frame / 10.0;
     const Colour puff = paper.mix(boards, 0.35);
-    const struct {
-        double x, y, r, delay;
-    } puffs[] = {{30, 46, 5.5, 0}, {22, 44, 4.5, 0.12}, {36, 43, 3.5, 0.22}};
+    const struct { double x, y, r, delay; } puffs[] = {{30, 46, 5.5, 0}, {22, 44, 4.5, 0.12}, {36, 43, 3.5, 0.22}};
     for (const auto& p : puffs) {
         double local = std::clamp((t - p.delay) / (1 - p.delay), 0.0, 1.0);
         if (t < p.delay) continue;

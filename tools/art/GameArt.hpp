@@ -45,6 +45,8 @@ struct Borders {
     bool top, right, bottom, left;
 };
 Borders bordersOf(int code);
+// The code of cell i (0-8, row by row) of a 3 x 3 grid whose held cells are the bits of `held`.
+int borderCode(unsigned held, int i);
 
 // Characters: faces, legs, idea squares, speech-bubble pieces.
 std::vector<Sheet> characterSheets();
@@ -56,7 +58,7 @@ std::vector<Sheet> effectSheets();
 std::vector<Sheet> scenerySheets(const Font& serif);
 
 // Pieces the title picture reuses.
-void drawFace(cairo_t* cr, int variant);          // variant 0-9, or 10 for the player; 56 x 56 at (0, 0)
+void drawFace(cairo_t* cr, int variant);                // variant 0-9, or 10 for the player; 56 x 56 at (0, 0)
 void drawIdeaSquare(cairo_t* cr, int code, int frame);  // 56 x 56 at (0, 0)
 // A 56 x 56 cell filled with `fill` and bordered with `line` on the sides its code names, each
 // bordered side moved inwards by its inset (top, right, bottom, left).

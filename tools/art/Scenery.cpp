@@ -222,21 +222,18 @@ void hall(cairo_t* cr, const Font& serif) {
 
 // A booth as the game assembles it: frame, programme tiles, legs.
 void booth(cairo_t* cr, double x, double y, unsigned programme) {
-    auto held = [&](int i) { return i >= 0 && i < 9 && (programme >> i & 1); };
     cairo_save(cr);
     cairo_translate(cr, x - boothWidth / 2.0, y - boothHeight / 2.0);
     drawBoothFrame(cr);
     cairo_restore(cr);
     for (int i = 0; i < 9; ++i) {
-        if (!held(i)) continue;
-        int code = 10000 + 1000 * !held(i - 3) + 100 * (!held(i + 1) || i % 3 == 2) + 10 * !held(i + 3) +
-                   (!held(i - 1) || i % 3 == 0);
+        if (!(programme >> i & 1)) continue;
         cairo_save(cr);
         cairo_translate(cr, x + (i % 3 - 1.5) * cell, y + (i / 3 - 1.5) * cell);
-        drawWallTile(cr, code);
+        drawWallTile(cr, borderCode(programme, i));
         cairo_restore(cr);
     }
-    bool shortLegs = held(7);
+    bool shortLegs = programme >> 7 & 1;
     double legsY = y + (shortLegs ? cell * 1.75 : cell * 1.3);
     double legsHeight = shortLegs ? boothShortLegsHeight : boothLegsHeight;
     cairo_save(cr);
@@ -247,7 +244,6 @@ void booth(cairo_t* cr, double x, double y, unsigned programme) {
 
 // A voter as the game assembles one: legs, the held ideas' squares, the face over the middle.
 void voter(cairo_t* cr, double x, double y, unsigned ideas, int face, int legsFrame, double angle) {
-    auto held = [&](int i) { return i >= 0 && i < 9 && (ideas >> i & 1); };
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_save(cr);
@@ -256,12 +252,10 @@ void voter(cairo_t* cr, double x, double y, unsigned ideas, int face, int legsFr
     cairo_restore(cr);
     cairo_rotate(cr, angle * pi / 180);
     for (int i = 0; i < 9; ++i) {
-        if (!held(i)) continue;
-        int code = 10000 + 1000 * !held(i - 3) + 100 * (!held(i + 1) || i % 3 == 2) + 10 * !held(i + 3) +
-                   (!held(i - 1) || i % 3 == 0);
+        if (!(ideas >> i & 1)) continue;
         cairo_save(cr);
         cairo_translate(cr, (i % 3 - 1.5) * cell, (i / 3 - 1.5) * cell);
-        drawIdeaSquare(cr, code, (i * 3 + face) % 8);
+        drawIdeaSquare(cr, borderCode(ideas, i), (i * 3 + face) % 8);
         cairo_restore(cr);
     }
     cairo_scale(cr, 1 / 1.2, 1 / 1.2);
@@ -283,9 +277,8 @@ void title(cairo_t* cr, const Font& serif) {
         int face, legs;
         double angle;
     } crowd[] = {
-        {330, 620, 0b000011011, 0, 3, -3}, {1610, 640, 0b110010000, 3, 10, 2},
-        {150, 930, 0b010111010, 7, 6, 3},  {1780, 940, 0b000110110, 1, 10, -2},
-        {520, 880, 0b001010100, 9, 1, -3}, {1420, 890, 0b100010001, 5, 8, 3},
+        {330, 620, 0b000011011, 0, 3, -3},   {1610, 640, 0b110010000, 3, 10, 2}, {150, 930, 0b010111010, 7, 6, 3},
+        {1780, 940, 0b000110110, 1, 10, -2}, {520, 880, 0b001010100, 9, 1, -3},  {1420, 890, 0b100010001, 5, 8, 3},
     };
     for (const auto& v : crowd) voter(cr, v.x, v.y, v.ideas, v.face, v.legs, v.angle);
     voter(cr, 960, 760, 0b000010000, 10, 10, 0);

@@ -1,10 +1,6 @@
 // A key typed on a real X display reaches Input with the engine's key code. The test runs its own
 // Xvfb server (or the display in $DISPLAY when Xvfb is missing), opens a real window, focuses it
 // and types into it with xdotool.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,7 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,6 +16,7 @@
 #include "engine/input/Key.hpp"
 #include "platform/Application.hpp"
 #include "tests/harness/Harness.hpp"
+#include "tests/harness/VirtualDisplay.hpp"
 
 using com::quorvel::QVL;
 using com::quorvel::utils::Input;
@@ -30,61 +26,11 @@ namespace {
 
 bool haveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
 
-// An Xvfb server on a display number it picks itself; stopped when this object goes.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        _pid = fork();
-        if (_pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) {
-                dup2(devnull, STDOUT_FILENO);
-                dup2(devnull, STDERR_FILENO);
-            }
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (_pid < 0) {
-            close(fds[0]);
-            return;
-        }
-        // Xvfb writes its display number once it accepts connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline && poll(&p, 1, 200) >= 0) {
-            if (!(p.revents & (POLLIN | POLLHUP))) continue;
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) _name = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    const std::optional<std::string>& name() const { return _name; }
-
-private:
-    pid_t _pid = -1;
-    std::optional<std::string> _name;
-};
-
 TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    std::unique_ptr<VirtualDisplay> xvfb;
-    if (haveProgram("Xvfb")) {
-        xvfb = std::make_unique<VirtualDisplay>();
+    std::unique_ptr<harness::VirtualDisplay> xvfb;
+    if (harness::VirtualDisplay::available()) {
+        xvfb = std::make_unique<harness::VirtualDisplay>();
         ASSERT_TRUE(xvfb->name()) << "Xvfb did not start";
         setenv("DISPLAY", xvfb->name()->c_str(), 1);
     } else if (!std::getenv("DISPLAY")) {

@@ -171,7 +171,8 @@ TEST(Circle, HugeRadiiKeepTheirSquare) {
 TEST(Circle, InAListTheListKeepsTheBox) {
     Entity e;
     auto c = std::make_shared<Circle>(5);
-    auto list = std::make_shared<masks::Masklist>(masks::Masklist::Masks{std::make_shared<masks::Hitbox>(1, 1, 30, 0), c});
+    auto list =
+        std::make_shared<masks::Masklist>(masks::Masklist::Masks{std::make_shared<masks::Hitbox>(1, 1, 30, 0), c});
     e.set_mask(list);
     EXPECT_EQ(e.width, 31);
     c->set_radius(20);  // the centre stays 5 right of the entity: the square now starts at −15

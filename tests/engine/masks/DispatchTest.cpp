@@ -10,55 +10,16 @@
 
 #include "engine/Entity.hpp"
 #include "engine/masks/Circle.hpp"
-#include "engine/masks/Grid.hpp"
 #include "engine/masks/Hitbox.hpp"
-#include "engine/masks/Masklist.hpp"
-#include "engine/masks/Pixelmask.hpp"
 #include "engine/masks/Polygon.hpp"
-#include "engine/masks/SlopedGrid.hpp"
+#include "tests/engine/masks/MaskKinds.hpp"
 #include "tests/harness/TestSupport.hpp"
 
 using namespace com::quorvel;
 using namespace com::quorvel::masks;
+using namespace maskkinds;
 
 namespace {
-
-// Every kind, each covering the 16 × 16 square at its entity's position.
-enum Kind { PLAIN, BOX, LIST, PIXELS, GRID, SLOPED, CIRCLE, POLYGON, KINDS };
-const char* const names[KINDS] = {"Mask", "Hitbox", "Masklist", "Pixelmask", "Grid", "SlopedGrid", "Circle", "Polygon"};
-
-// An entity carrying a mask of the kind; for PLAIN the entity has no mask and its HITBOX stands in.
-struct Carrier {
-    std::shared_ptr<Entity> entity = std::make_shared<Entity>();
-    std::shared_ptr<Mask> own;
-    explicit Carrier(Kind kind) {
-        switch (kind) {
-            case PLAIN: entity->setHitbox(16, 16); break;
-            case BOX: own = std::make_shared<Hitbox>(16, 16); break;
-            case LIST: own = std::make_shared<Masklist>(Masklist::Masks{std::make_shared<Hitbox>(16, 16)}); break;
-            case PIXELS:
-                own = std::make_shared<Pixelmask>(std::make_shared<platform::BitmapData>(16, 16, true, 0xFF000000u));
-                break;
-            case GRID: {
-                auto g = std::make_shared<Grid>(16, 16, 16, 16);
-                g->setTile(0, 0);
-                own = g;
-                break;
-            }
-            case SLOPED: {
-                auto g = std::make_shared<SlopedGrid>(16, 16, 16, 16);
-                g->setTile(0, 0, TileType::Solid);
-                own = g;
-                break;
-            }
-            case CIRCLE: own = std::make_shared<Circle>(8); break;
-            case POLYGON: own = Polygon::createFromArray({0, 0, 16, 0, 16, 16, 0, 16}); break;
-            case KINDS: break;
-        }
-        if (own) entity->set_mask(own);
-    }
-    Mask& mask() { return own ? *own : *entity->HITBOX; }
-};
 
 // Which pairs have a test at all: a pixel mask meets only pixel masks (a box asked about one finds
 // the pixel mask's own "never" answer); the two grids, a sloped grid and a polygon, and two sloped
@@ -91,11 +52,18 @@ std::set<std::string> keys(const Mask& m) {
 
 TEST(MaskDispatch, EachClassRegistersTheKindsItTests) {
     const std::string m = "com.quorvel.Mask", l = "com.quorvel.masks.Masklist", h = "com.quorvel.masks.Hitbox",
-                      p = "com.quorvel.masks.Pixelmask", g = "com.quorvel.masks.Grid", s = "com.quorvel.masks.SlopedGrid",
-                      c = "com.quorvel.masks.Circle", y = "com.quorvel.masks.Polygon";
+                      p = "com.quorvel.masks.Pixelmask", g = "com.quorvel.masks.Grid",
+                      s = "com.quorvel.masks.SlopedGrid", c = "com.quorvel.masks.Circle",
+                      y = "com.quorvel.masks.Polygon";
     const std::vector<std::pair<Kind, std::set<std::string>>> expected{
-        {PLAIN, {m, l}},          {BOX, {m, l, h}},          {LIST, {m, l, h}},        {PIXELS, {m, l, h, p}},
-        {GRID, {m, l, h, p, g}},  {SLOPED, {m, l, h}},       {CIRCLE, {m, l, h, c, g, s}}, {POLYGON, {m, l, h, g, c, y}},
+        {PLAIN, {m, l}},
+        {BOX, {m, l, h}},
+        {LIST, {m, l, h}},
+        {PIXELS, {m, l, h, p}},
+        {GRID, {m, l, h, p, g}},
+        {SLOPED, {m, l, h}},
+        {CIRCLE, {m, l, h, c, g, s}},
+        {POLYGON, {m, l, h, g, c, y}},
     };
     for (const auto& [kind, names_] : expected) {
         Carrier one(kind), two(kind);

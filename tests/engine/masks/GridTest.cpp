@@ -11,8 +11,8 @@
 #include "engine/masks/Hitbox.hpp"
 #include "engine/masks/Pixelmask.hpp"
 #include "engine/masks/SlopedGrid.hpp"
-#include "tests/harness/TestSupport.hpp"
 #include "platform/Error.hpp"
+#include "tests/harness/TestSupport.hpp"
 
 using namespace com::quorvel;
 using masks::Grid;
@@ -94,9 +94,15 @@ TEST(Grid, LoadsTheTextFormat) {
         {"words, signs and zeros read as empty", "true,-1,0,+3", ",", "\n", {"...#", "##..", "...."}},
         {"trailing text after a number", "1\r,2x,  7", ",", "\n", {"###.", "##..", "...."}},
         {"hexadecimal is not read", "0x1,0X0,1", ",", "\n", {"..#.", "##..", "...."}},
-        {"overflowing numbers keep their sign", "99999999999999999999,-99999999999999999999", ",", "\n",
+        {"overflowing numbers keep their sign",
+         "99999999999999999999,-99999999999999999999",
+         ",",
+         "\n",
          {"#...", "##..", "...."}},
-        {"fields and rows beyond the grid are dropped", "0,0,0,0,1,1\n0\n0\n1,1,1,1", ",", "\n",
+        {"fields and rows beyond the grid are dropped",
+         "0,0,0,0,1,1\n0\n0\n1,1,1,1",
+         ",",
+         "\n",
          {"....", ".#..", "...."}},
         {"custom separators", "0;1|1;0", ";", "|", {".#..", "#...", "...."}},
         {"multi-character separators", "1::0::1<>0", "::", "<>", {"#.#.", ".#..", "...."}},

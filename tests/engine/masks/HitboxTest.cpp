@@ -127,7 +127,8 @@ TEST(Hitbox, DrawsOnlyAsOneOfSeveralInAList) {
     ASSERT_EQ(g.commands().size(), 1u);
     const auto& rect = g.commands()[0];
     EXPECT_EQ(rect.op, platform::Graphics::Op::Rect);
-    EXPECT_EQ((std::vector<double>(rect.v, rect.v + 4)), (std::vector<double>{(100 - 10 + 1) * 2, (50 - 20 + 2) * 3, 20, 12}));
+    EXPECT_EQ((std::vector<double>(rect.v, rect.v + 4)),
+              (std::vector<double>{(100 - 10 + 1) * 2, (50 - 20 + 2) * 3, 20, 12}));
     QVL::camera->setTo(0, 0);
 }
 

@@ -43,10 +43,11 @@ TEST(Masklist, MembersCollideNotTheGapBetweenThem) {
     owner.set_mask(list);
     auto probe = box(5, 5);
     other.set_mask(probe);
-    for (auto [x, hit] : {std::pair{0.0, true}, std::pair{15.0, false}, std::pair{32.0, true}, std::pair{50.0, false}}) {
+    for (auto [x, hit] :
+         {std::pair{0.0, true}, std::pair{15.0, false}, std::pair{32.0, true}, std::pair{50.0, false}}) {
         other.x = x;
         EXPECT_EQ(list->collide(*probe), hit) << x;
-        EXPECT_EQ(probe->collide(*list), hit) << x;       // through the box's entry for lists
+        EXPECT_EQ(probe->collide(*list), hit) << x;     // through the box's entry for lists
         EXPECT_EQ(owner.HITBOX->collide(*list), true);  // the plain box covers the list's whole box
     }
 }

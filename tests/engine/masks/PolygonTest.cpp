@@ -33,9 +33,13 @@ std::vector<Int> boxOf(const Polygon& p) { return {p.minX, p.minY, p.maxX, p.max
 
 TEST(Polygon, TooFewCornersFail) {
     const std::vector<std::function<void()>> makers{
-        [] { Polygon({{0, 0}, {1, 1}}); },
+        [] {
+            Polygon({{0, 0}, {1, 1}});
+        },
         [] { Polygon::createPolygon(2); },
-        [] { Polygon::createFromArray({0, 0, 1, 0}); },
+        [] {
+            Polygon::createFromArray({0, 0, 1, 0});
+        },
     };
     for (const auto& make : makers) {
         try {
@@ -101,7 +105,8 @@ TEST(Polygon, KeepsItsParentsBox) {
 TEST(Polygon, InAListTheListTakesItsBox) {
     Entity e;
     auto tri = Polygon::createFromArray({0, 0, 10, 0, 0, 40});
-    auto list = std::make_shared<masks::Masklist>(masks::Masklist::Masks{std::make_shared<masks::Hitbox>(5, 5, -5, 0), tri});
+    auto list =
+        std::make_shared<masks::Masklist>(masks::Masklist::Masks{std::make_shared<masks::Hitbox>(5, 5, -5, 0), tri});
     e.set_mask(list);
     EXPECT_EQ((std::vector<Int>{e.originX, e.width, e.height}), (std::vector<Int>{5, 15, 40}));
     tri->set_angle(180);  // about (0, 0): now x −10..0, y −40..0
@@ -130,11 +135,15 @@ TEST(Polygon, SharedEdgesCollide) {
         std::function<std::shared_ptr<Mask>()> make;
     };
     const std::vector<Case> kinds{
-        {"polygon", [] { return Polygon::createFromArray({0, 0, 10, 0, 10, 10, 0, 10}); }},
+        {"polygon",
+         [] {
+             return Polygon::createFromArray({0, 0, 10, 0, 10, 10, 0, 10});
+         }},
         {"box", [] { return std::make_shared<masks::Hitbox>(10, 10); }},
     };
     for (const Case& k : kinds) {
-        for (auto [dx, hit] : {std::pair{10.0, true}, std::pair{10.01, false}, std::pair{-10.0, true}, std::pair{3.0, true}}) {
+        for (auto [dx, hit] :
+             {std::pair{10.0, true}, std::pair{10.01, false}, std::pair{-10.0, true}, std::pair{3.0, true}}) {
             SquareAnd s(k.make());
             s.oe.x = dx;
             EXPECT_EQ(s.both(), hit) << k.what << " at " << dx;
@@ -220,12 +229,20 @@ TEST(Polygon, TurningChangesWhatItMeets) {
     const std::vector<Case> cases{
         {"box", [] { return std::make_shared<masks::Hitbox>(4, 4); }, {30, 0}, {0, -30}},
         {"circle", [] { return std::make_shared<masks::Circle>(2, -2, -2); }, {30, 2}, {2, -30}},
-        {"polygon", [] { return Polygon::createFromArray({0, 0, 4, 0, 4, 4, 0, 4}); }, {30, 0}, {0, -30}},
-        {"grid", [] {
+        {"polygon",
+         [] {
+             return Polygon::createFromArray({0, 0, 4, 0, 4, 4, 0, 4});
+         },
+         {30, 0},
+         {0, -30}},
+        {"grid",
+         [] {
              auto g = std::make_shared<masks::Grid>(4, 4, 4, 4);
              g->setTile(0, 0);
              return g;
-         }, {30, 0}, {0, -30}},
+         },
+         {30, 0},
+         {0, -30}},
     };
     for (const Case& c : cases) {
         Entity be, oe;
@@ -256,9 +273,11 @@ TEST(Polygon, DebugDrawFillsTheShapeAndMarksTheOrigin) {
     tri->debugDraw(g, 2, 1);
     std::vector<Op> ops;
     for (const auto& c : g.commands()) ops.push_back(c.op);
-    EXPECT_EQ(ops, (std::vector<Op>{Op::BeginFill, Op::MoveTo, Op::LineTo, Op::LineTo, Op::LineTo, Op::EndFill, Op::Ellipse}));
+    EXPECT_EQ(ops, (std::vector<Op>{Op::BeginFill, Op::MoveTo, Op::LineTo, Op::LineTo, Op::LineTo, Op::EndFill,
+                                    Op::Ellipse}));
     EXPECT_EQ(g.commands()[0].color, 0x0000FF);
-    EXPECT_EQ((std::vector<double>{g.commands()[1].v[0], g.commands()[1].v[1]}), (std::vector<double>{20, 20}));  // the last point
+    EXPECT_EQ((std::vector<double>{g.commands()[1].v[0], g.commands()[1].v[1]}),
+              (std::vector<double>{20, 20}));  // the last point
     EXPECT_EQ((std::vector<double>(g.commands()[6].v, g.commands()[6].v + 4)), (std::vector<double>{28, 13, 4, 4}));
     QVL::camera->setTo(0, 0);
 }

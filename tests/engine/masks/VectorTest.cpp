@@ -19,8 +19,8 @@ TEST(Vector, NormalizeInPlace) {
         double size;
         Point expected;
     };
-    for (const Case& c : {Case{{0, 0}, 1, {0, 0}}, Case{{3, 4}, 1, {0.6, 0.8}}, Case{{3, 4}, 10, {6, 8}},
-                          Case{{0, -2}, 1, {0, -1}}}) {
+    for (const Case& c :
+         {Case{{0, 0}, 1, {0, 0}}, Case{{3, 4}, 1, {0.6, 0.8}}, Case{{3, 4}, 10, {6, 8}}, Case{{0, -2}, 1, {0, -1}}}) {
         Point v = c.v;
         Vector::normalize(v, c.size);
         EXPECT_DOUBLE_EQ(v.x, c.expected.x) << c.v.x << "," << c.v.y << " size " << c.size;
@@ -74,12 +74,10 @@ TEST(Projection, OverlapsAndOverlap) {
         double overlap;
     };
     for (const Case& c : {
-             Case{0, 5, 5, 9, true, 9},    // touching intervals overlap
-             Case{5, 9, 0, 5, true, 9},
-             Case{0, 10, 2, 4, true, 8},   // containment
-             Case{2, 4, 0, 10, true, 8},
-             Case{0, 1, 5, 9, false, 9},   // disjoint: the overlap is positive all the same
-             Case{1, 4, 0, 4, true, 3},    // equal maxima take the other's max − min
+             Case{0, 5, 5, 9, true, 9},                               // touching intervals overlap
+             Case{5, 9, 0, 5, true, 9}, Case{0, 10, 2, 4, true, 8},   // containment
+             Case{2, 4, 0, 10, true, 8}, Case{0, 1, 5, 9, false, 9},  // disjoint: the overlap is positive all the same
+             Case{1, 4, 0, 4, true, 3},                               // equal maxima take the other's max − min
          }) {
         Projection a, b;
         a.min = c.aMin, a.max = c.aMax, b.min = c.bMin, b.max = c.bMax;

@@ -1,0 +1,89 @@
+// The CPU compositor alone: 10,000 sprites of 26 × 37 texels, rotated, scaled between 0.5 and 1.5,
+// alpha 0.8, bilinear, over a 1280 × 720 frame, on 1, 2, 4 and 8 threads; and each instruction set
+// on one thread.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "platform/BitmapData.hpp"
+#include "platform/CpuBackend.hpp"
+#include "platform/DrawList.hpp"
+#include "platform/QuadRasterizer.hpp"
+
+namespace {
+
+using namespace platform;
+
+constexpr int WIDTH = 1280, HEIGHT = 720;
+
+// A sprite-like texture: an opaque rounded body with a soft transparent edge.
+std::shared_ptr<BitmapData> spriteTexture() {
+    auto texture = std::make_shared<BitmapData>(26, 37, true, 0);
+    for (int y = 0; y < 37; ++y) {
+        for (int x = 0; x < 26; ++x) {
+            const double dx = (x - 12.5) / 13, dy = (y - 18) / 18.5, r = dx * dx + dy * dy;
+            const auto alpha = static_cast<std::uint32_t>(r < 0.8 ? 255 : r < 1 ? (1 - r) * 5 * 255 : 0);
+            texture->setPixel32(x, y, (alpha << 24) | (0xF0E0D0u - static_cast<std::uint32_t>(y * 0x030303)));
+        }
+    }
+    return texture;
+}
+
+DrawList spriteList(const BitmapData& texture, int count) {
+    DrawList list;
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> unit(0, 1);
+    for (int i = 0; i < count; ++i) {
+        DrawQuad& q = list.push();
+        const float angle = unit(rng) * 6.2832f, scale = 0.5f + unit(rng);
+        q.a = std::cos(angle) * scale;
+        q.b = std::sin(angle) * scale;
+        q.c = -q.b;
+        q.d = q.a;
+        q.tx = unit(rng) * WIDTH;
+        q.ty = unit(rng) * HEIGHT;
+        q.sw = 26;
+        q.sh = 37;
+        q.mul[3] = 0.8f;
+        q.texture = &texture;
+        q.smooth = true;
+    }
+    return list;
+}
+
+void BM_CompositorRotatedSprites(benchmark::State& state) {
+    auto texture = spriteTexture();
+    const DrawList list = spriteList(*texture, 10000);
+    CpuBackend backend(nullptr, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        backend.render(list, WIDTH, HEIGHT, 0xCCCCCC);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = backend.threads();
+    state.counters["sprites/s"] =
+        benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CompositorRotatedSprites)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CompositorInstructionSet(benchmark::State& state) {
+    const auto isa = static_cast<Isa>(state.range(0));
+    if (static_cast<int>(isa) > static_cast<int>(QuadRasterizer::bestIsa())) {
+        state.SkipWithError("not available on this processor");
+        return;
+    }
+    auto texture = spriteTexture();
+    const DrawList list = spriteList(*texture, 10000);
+    CpuBackend backend(nullptr, 1);
+    QuadRasterizer::forceIsa(isa);
+    for (auto _ : state) {
+        backend.render(list, WIDTH, HEIGHT, 0xCCCCCC);
+        benchmark::ClobberMemory();
+    }
+    QuadRasterizer::forceIsa(QuadRasterizer::bestIsa());
+    state.SetLabel(QuadRasterizer::isaName(isa));
+}
+BENCHMARK(BM_CompositorInstructionSet)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// Our own compositor: draws a frame's DrawList on the processor into a premultiplied ARGB frame in
+// memory, cut into bands of rows that a pool of one thread per core (the caller included) draws in
+// parallel, and shows it in the window through the window system's surface, no OpenGL involved.
+// Held by Application (or a test); headless when it has no window.
+#include <cstdint>
+#include <vector>
+
+#include "platform/QuadRasterizer.hpp"
+#include "platform/RenderBackend.hpp"
+#include "platform/WorkerPool.hpp"
+
+struct SDL_Window;
+
+namespace platform {
+
+class CpuBackend final : public RenderBackend {
+public:
+    // window may be null (headless); it must outlive the back end. threads as for WorkerPool.
+    explicit CpuBackend(SDL_Window* window = nullptr, int threads = 0);
+    ~CpuBackend() override;
+
+    // Draws synchronously: every bitmap of list is read before this returns, on this thread and the
+    // pool's, while the caller is blocked here, so no bitmap can change under a worker.
+    void render(const DrawList& list, int width, int height, std::uint32_t clearColor) override;
+    void present() override;
+    std::vector<std::uint32_t> readPixels() const override;
+    const char* name() const override { return "cpu"; }
+
+    int threads() const { return _pool.size(); }
+    int width() const { return _width; }
+    int height() const { return _height; }
+
+private:
+    // Rows per band: small enough that a band of a wide frame stays in a core's cache and that
+    // bands outnumber threads several times (so uneven bands even out), large enough that a sprite
+    // is visited by few bands.
+    static constexpr int BAND_ROWS = 16;
+
+    void drawBand(int band, std::uint32_t clearColor);
+
+    SDL_Window* _window;
+    WorkerPool _pool;
+    int _width = 0;
+    int _height = 0;
+    std::vector<std::uint32_t> _frame;
+    // Per quad of the current list; grown, never shrunk, so a steady frame allocates nothing.
+    std::vector<PreparedQuad> _prepared;
+    // Rows each prepared quad covers, [top, bottom), kept apart from _prepared so that a band's
+    // culling scan reads 8 bytes per quad; an empty range for quads that draw nothing.
+    struct Rows {
+        int top, bottom;
+    };
+    std::vector<Rows> _rows;
+    std::size_t _quadCount = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// What the application does about the window system itself (platform-internal): which SDL video
+// drivers it may try, and ending the process at once, with a message, when the connection to the
+// display breaks. Static service class, used by Application around opening its window.
+#include <string>
+
+struct SDL_Window;
+
+namespace platform {
+
+class DisplayWatch {
+public:
+    DisplayWatch() = delete;
+
+    // Before SDL opens the display: when the environment names no video driver, only drivers that
+    // show a window may be tried (never the off-screen or dummy one), so a missing display is an
+    // error and not an invisible run; and a broken connection to the window system ends the
+    // process (message on standard error, exit code 255) instead of running exit handlers over
+    // the dead connection, which would wait for its answer forever.
+    static void prepare();
+    // Once the window exists: a crash inside a library that found the display's connection dead
+    // (the GL driver reads replies that never came) ends the process the same way. Any other
+    // crash keeps its usual course.
+    static void watch(SDL_Window* window);
+
+    // The video drivers SDL may try when the environment chooses none, comma-separated.
+    static std::string windowDrivers();
+    // The line written when the display connection breaks.
+    static const char* lostMessage();
+};
+
+}  // namespace platform

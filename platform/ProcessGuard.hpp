@@ -1,0 +1,30 @@
+#pragma once
+// Process-wide protections of the running program: its standard streams, broken pipes, and a
+// platform that ends inside main. Static service class; the process entry calls `begin` first and
+// `end` last.
+#include <string_view>
+
+namespace platform {
+
+class ProcessGuard {
+public:
+    ProcessGuard() = delete;
+
+    // Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no file or
+    // connection opened later lands on a standard stream (a window-system connection on
+    // descriptor 1 would receive the trace lines), and ignores SIGPIPE so that writing to a
+    // reader that has gone away fails with an error instead of killing the process. Call before
+    // anything opens a file.
+    static void begin();
+
+    // Ends the platform while `main` still runs: the application, its window and SDL itself. What
+    // static destructors and exit handlers release later then finds no window-system connection
+    // to talk to. Safe to call more than once.
+    static void end();
+
+    // Writes all of text to the descriptor, again after an interruption; false when the
+    // descriptor refuses it (what was not written is dropped). Async-signal-safe.
+    static bool writeAll(int fd, std::string_view text);
+};
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// One small mask of every kind on its own entity, each covering the 16 × 16 square at the entity's
+// position: the fixture of the dispatch tests and of the query benchmark.
+#include <memory>
+
+#include "engine/Entity.hpp"
+#include "engine/masks/Circle.hpp"
+#include "engine/masks/Grid.hpp"
+#include "engine/masks/Hitbox.hpp"
+#include "engine/masks/Masklist.hpp"
+#include "engine/masks/Pixelmask.hpp"
+#include "engine/masks/Polygon.hpp"
+#include "engine/masks/SlopedGrid.hpp"
+
+namespace maskkinds {
+
+using namespace com::quorvel;
+using namespace com::quorvel::masks;
+
+// Every kind, each covering the 16 × 16 square at its entity's position.
+enum Kind { PLAIN, BOX, LIST, PIXELS, GRID, SLOPED, CIRCLE, POLYGON, KINDS };
+inline const char* const names[KINDS] = {"Mask", "Hitbox",     "Masklist", "Pixelmask",
+                                         "Grid", "SlopedGrid", "Circle",   "Polygon"};
+
+// An entity carrying a mask of the kind; for PLAIN the entity has no mask and its HITBOX stands in.
+struct Carrier {
+    std::shared_ptr<Entity> entity = std::make_shared<Entity>();
+    std::shared_ptr<Mask> own;
+    explicit Carrier(Kind kind) {
+        switch (kind) {
+            case PLAIN:
+                entity->setHitbox(16, 16);
+                break;
+            case BOX:
+                own = std::make_shared<Hitbox>(16, 16);
+                break;
+            case LIST:
+                own = std::make_shared<Masklist>(Masklist::Masks{std::make_shared<Hitbox>(16, 16)});
+                break;
+            case PIXELS:
+                own = std::make_shared<Pixelmask>(std::make_shared<platform::BitmapData>(16, 16, true, 0xFF000000u));
+                break;
+            case GRID: {
+                auto g = std::make_shared<Grid>(16, 16, 16, 16);
+                g->setTile(0, 0);
+                own = g;
+                break;
+            }
+            case SLOPED: {
+                auto g = std::make_shared<SlopedGrid>(16, 16, 16, 16);
+                g->setTile(0, 0, TileType::Solid);
+                own = g;
+                break;
+            }
+            case CIRCLE:
+                own = std::make_shared<Circle>(8);
+                break;
+            case POLYGON:
+                own = Polygon::createFromArray({0, 0, 16, 0, 16, 16, 0, 16});
+                break;
+            case KINDS:
+                break;
+        }
+        if (own) entity->set_mask(own);
+    }
+    Mask& mask() { return own ? *own : *entity->HITBOX; }
+};
+
+}  // namespace maskkinds

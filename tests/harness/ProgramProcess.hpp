@@ -1,0 +1,52 @@
+#pragma once
+// Runs the built program as a child process with a chosen environment and standard output, and
+// waits for its end with a deadline, for tests of how the whole process behaves.
+//
+//   ProgramProcess run({.executable = exe, .unset = {"DISPLAY"}});
+//   auto status = run.waitFor(std::chrono::seconds(5));   // none: still running
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harness {
+
+struct ProgramOptions {
+    std::filesystem::path executable;
+    std::vector<std::string> unset;                          // environment variables to remove
+    std::vector<std::pair<std::string, std::string>> set;    // and to set
+    // Standard output: /dev/null, closed, or a pipe whose reader has already gone away.
+    enum class Output { Discarded, Closed, BrokenPipe } output = Output::Discarded;
+};
+
+class ProgramProcess {
+public:
+    explicit ProgramProcess(const ProgramOptions& options);
+    // Kills the program if it still runs.
+    ~ProgramProcess();
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    bool started() const { return _pid > 0; }
+    void signal(int number) const;
+    // Waits at most limit for the program to end: its wait status, or none while it runs on.
+    std::optional<int> waitFor(std::chrono::milliseconds limit);
+    // What the program wrote on standard error so far.
+    std::string errorOutput() const;
+
+    // A wait status as text: "exit code N" or "killed by signal N".
+    static std::string describe(int status);
+    // The program built next to the tests (ctest runs them in the build directory), or none.
+    static std::optional<std::filesystem::path> built();
+
+private:
+    pid_t _pid = -1;
+    std::optional<int> _status;
+    std::filesystem::path _errorFile;
+};
+
+}  // namespace harness

@@ -1,0 +1,31 @@
+#pragma once
+// An Xvfb server on a display number it picks itself, for tests that need a real X display. It is
+// ready (accepting connections) once the constructor returns with a name; it ends with the object
+// or earlier through stop().
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace harness {
+
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay() { stop(); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // Whether an Xvfb program can be started at all.
+    static bool available();
+    // ":N" once the server accepts connections; none when it did not start.
+    const std::optional<std::string>& name() const { return _name; }
+    // Ends the server (as a user ending it would, with SIGTERM) and waits for it.
+    void stop();
+
+private:
+    pid_t _pid = -1;
+    std::optional<std::string> _name;
+};
+
+}  // namespace harness

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/CpuBackend.hpp"
+#include "platform/WorkerPool.hpp"
+#include "tests/platform/QuadScene.hpp"
+
+using namespace platform;
+
+TEST(CpuBackend, AnyNumberOfThreadsDrawsTheSinglePassPicture) {
+    const harness::QuadScene scene(3, 257, 190);
+    const auto reference = scene.render(257, 190, 190);
+    for (int threads : {1, 2, 3, 8}) {
+        CpuBackend backend(nullptr, threads);
+        EXPECT_EQ(backend.threads(), threads);
+        backend.render(scene.list, 257, 190, 0x336699);
+        EXPECT_EQ(backend.readPixels(), reference) << threads << " threads";
+        // A second frame over the same storage draws the same again (the band clears its rows).
+        backend.render(scene.list, 257, 190, 0x336699);
+        EXPECT_EQ(backend.readPixels(), reference) << threads << " threads, second frame";
+    }
+}
+
+TEST(CpuBackend, ClearsToTheColourAndFollowsTheFrameSize) {
+    CpuBackend backend(nullptr, 4);
+    DrawList empty;
+    backend.render(empty, 5, 40, 0x123456);
+    auto pixels = backend.readPixels();
+    ASSERT_EQ(pixels.size(), 200u);
+    for (auto p : pixels) ASSERT_EQ(p, 0xFF123456u);
+
+    backend.render(empty, 3, 2, 0xABCDEF);
+    EXPECT_EQ(backend.readPixels(), std::vector<std::uint32_t>(6, 0xFFABCDEFu));
+    backend.render(empty, 0, 10, 0);
+    EXPECT_TRUE(backend.readPixels().empty());
+    backend.render(empty, -3, 10, 0);
+    EXPECT_TRUE(backend.readPixels().empty());
+    backend.present();  // headless: nothing to show, and nothing breaks
+}
+
+TEST(CpuBackend, DegenerateQuadsNeverWriteOutsideTheFrame) {
+    // The texture is white and the frame black: any stray write would show.
+    auto texture = std::make_shared<BitmapData>(8, 8, false, 0xFFFFFFFF);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float cases[][6] = {
+        {0, 0, 0, 0, 10, 10},   {0, 0, 0, 5, 10, 10},     {nan, 0, 0, 1, 10, 10}, {1, 0, 0, 1, nan, 10},
+        {inf, 0, 0, 1, 10, 10}, {1, 0, 0, 1, -inf, 10},   {1, 0, 0, 1, 1e30f, 0}, {1, 0, 0, 1, -1e30f, -1e30f},
+        {1, 2, 1, 2, 10, 10},   {1, 0, 0, 1, 3e9f, 3e9f},
+    };
+    for (const auto& m : cases) {
+        DrawList list;
+        DrawQuad& q = list.push();
+        q.a = m[0], q.b = m[1], q.c = m[2], q.d = m[3], q.tx = m[4], q.ty = m[5];
+        q.sw = q.sh = 8;
+        q.texture = texture.get();
+        for (bool smooth : {false, true}) {
+            q.smooth = smooth;
+            CpuBackend backend(nullptr, 2);
+            backend.render(list, 32, 32, 0);
+            for (auto p : backend.readPixels()) ASSERT_EQ(p, 0xFF000000u) << m[0] << " " << m[4];
+        }
+    }
+}
+
+TEST(CpuBackend, DrawsQuadsInOrderAcrossBands) {
+    auto red = std::make_shared<BitmapData>(1, 1, false, 0xFFFF0000);
+    auto blue = std::make_shared<BitmapData>(1, 1, false, 0xFF0000FF);
+    DrawList list;
+    // A tall red bar crossing every band, then a blue one over its lower half.
+    DrawQuad& bar = list.push();
+    bar.a = 4, bar.d = 64, bar.sw = bar.sh = 1, bar.texture = red.get();
+    DrawQuad& over = list.push();
+    over.a = 4, over.d = 32, over.ty = 32, over.sw = over.sh = 1, over.texture = blue.get();
+    CpuBackend backend(nullptr, 4);
+    backend.render(list, 8, 64, 0);
+    const auto pixels = backend.readPixels();
+    for (int y = 0; y < 64; ++y) {
+        EXPECT_EQ(pixels[y * 8 + 1], y < 32 ? 0xFFFF0000u : 0xFF0000FFu) << "row " << y;
+        EXPECT_EQ(pixels[y * 8 + 5], 0xFF000000u) << "row " << y;
+    }
+}
+
+TEST(WorkerPool, RunsEveryTaskOnceAndCarriesOnAfterAFailure) {
+    WorkerPool pool(4);
+    EXPECT_EQ(pool.size(), 4);
+    std::vector<std::atomic<int>> hits(1000);
+    pool.run(1000, [&](int i) { hits[i].fetch_add(1); });
+    for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+
+    EXPECT_THROW(pool.run(100,
+                          [&](int i) {
+                              if (i == 3) throw std::runtime_error("task failed");
+                          }),
+                 std::runtime_error);
+
+    std::atomic<int> after{0};
+    pool.run(10, [&](int) { ++after; });
+    EXPECT_EQ(after.load(), 10);
+    pool.run(0, [&](int) { ++after; });
+    EXPECT_EQ(after.load(), 10);
+
+    WorkerPool single(1);
+    int sum = 0;  // no other thread: plain memory is safe
+    single.run(5, [&](int i) { sum += i; });
+    EXPECT_EQ(sum, 10);
+}
