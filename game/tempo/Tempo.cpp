@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/Application.hpp"
 #include "platform/Event.hpp"
 #include "platform/Lib.hpp"
+#include "platform/Sprite.hpp"
 #include "platform/Stage.hpp"
 #include "platform/StaticReset.hpp"
 
@@ -228,9 +228,11 @@ Int Tempo::count() {
 }
 
 void Tempo::attach() {
-    auto* app = platform::Lib::application();
-    if (!app) return;
-    auto& stage = app->stage();
+    // The stage through the root sprite: the application itself is the platform's own business.
+    auto root = platform::Lib::current();
+    auto* stageObject = root ? root->get_stage() : nullptr;
+    if (!stageObject) return;
+    auto& stage = *stageObject;
     auto stagePtr = stage.shared_from_this();
     if (attachedStage().lock() == stagePtr) return;
     attachedStage() = stagePtr;
