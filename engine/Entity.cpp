@@ -7,6 +7,7 @@
 #include "engine/Mask.hpp"
 #include "engine/QVL.hpp"
 #include "engine/Scene.hpp"
+#include "engine/graphics/Graphiclist.hpp"
 #include "platform/Error.hpp"
 
 // Three edge conventions, one per kind of test:
@@ -180,8 +181,15 @@ std::shared_ptr<Graphic> Entity::addGraphic(const std::shared_ptr<Graphic>& grap
         set_graphic(graphic);
         return graphic;
     }
-    // Gathering two graphics needs a graphic list, which arrives with the drawables.
-    throw platform::Error("Entity.addGraphic: the entity already has a graphic and graphic lists are not available");
+    if (auto list = std::dynamic_pointer_cast<graphics::Graphiclist>(_graphic)) {
+        list->add(graphic);
+        return graphic;
+    }
+    auto list = std::make_shared<graphics::Graphiclist>();
+    list->add(_graphic);
+    list->add(graphic);
+    set_graphic(list);
+    return graphic;
 }
 
 // --- collision ----------------------------------------------------------------------------------

@@ -1,19 +1,16 @@
 #include "engine/ImageType.hpp"
 
 #include "engine/QVL.hpp"
+#include "engine/graphics/atlas/Atlas.hpp"
+#include "engine/graphics/atlas/AtlasData.hpp"
+#include "engine/graphics/atlas/AtlasRegion.hpp"
+#include "engine/graphics/atlas/TileAtlas.hpp"
 #include "platform/Error.hpp"
 
 namespace com::quorvel {
 
-namespace {
-
-// The tile path needs the texture-sheet classes, which this build does not have yet.
-void requireBufferMode(const std::string& what) {
-    if (QVL::get_renderMode() == RenderMode::HARDWARE)
-        throw platform::Error("Texture sheets are not available: cannot make " + what + " in HARDWARE render mode");
-}
-
-}  // namespace
+using graphics::atlas::Atlas;
+using graphics::atlas::AtlasData;
 
 std::shared_ptr<platform::BitmapData> ImageType::requireBitmap(const std::string& assetName) {
     auto bitmap = QVL::getBitmap(assetName);
@@ -22,22 +19,24 @@ std::shared_ptr<platform::BitmapData> ImageType::requireBitmap(const std::string
 }
 
 ImageType ImageType::fromString(const std::string& assetName) {
-    auto bitmap = requireBitmap(assetName);
-    requireBufferMode("an image of \"" + assetName + "\"");
-    return ImageType(Value::Left(std::move(bitmap)));
+    if (QVL::get_renderMode() == RenderMode::HARDWARE) {
+        auto sheet = AtlasData::getAtlasDataByName(assetName, true);
+        if (!sheet) throw platform::Error("Unknown image asset \"" + assetName + "\"");
+        return ImageType(Value::Right(Atlas::loadImageAsRegion(sheet)));
+    }
+    return ImageType(Value::Left(requireBitmap(assetName)));
 }
 
 ImageType ImageType::fromBitmapData(const std::shared_ptr<platform::BitmapData>& bitmap) {
     if (!bitmap) throw platform::Error("Cannot make an image source from a null bitmap");
-    requireBufferMode("an image of a bitmap");
+    if (QVL::get_renderMode() == RenderMode::HARDWARE)
+        return ImageType(Value::Right(Atlas::loadImageAsRegion(AtlasData::create(bitmap))));
     return ImageType(Value::Left(bitmap));
 }
 
 ImageType ImageType::fromTileAtlas(const std::shared_ptr<graphics::atlas::TileAtlas>& atlas) {
     if (!atlas) throw platform::Error("Cannot make an image source from a null tile atlas");
-    // Region 0 of the atlas needs the texture-sheet classes.
-    requireBufferMode("an image of a tile atlas");
-    throw platform::Error("Texture sheets are not available: cannot take a region of a tile atlas");
+    return ImageType(Value::Right(atlas->getRegion(0)));
 }
 
 ImageType ImageType::fromAtlasRegion(const std::shared_ptr<graphics::atlas::AtlasRegion>& region) {

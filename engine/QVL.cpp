@@ -26,6 +26,9 @@ RenderMode QVL::set_renderMode(RenderMode value) {
         screen->init();
     else
         screen = std::make_shared<Screen>();
+    // The software path draws into the back buffers from the next render on, so they must exist
+    // now, not only after the next resize.
+    if (value == RenderMode::BUFFER) screen->resize();
     return value;
 }
 
@@ -238,6 +241,9 @@ std::shared_ptr<platform::BitmapData> QVL::getBitmap(const std::string& name) {
 }
 
 std::shared_ptr<platform::BitmapData> QVL::createBitmap(Int w, Int h, bool transparent, Int color) {
+    if (w < 0 || h < 0)
+        throw platform::Error("Cannot create a bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
+                              ": sizes cannot be negative");
     return std::make_shared<platform::BitmapData>(w, h, transparent, static_cast<std::uint32_t>(color));
 }
 

@@ -290,7 +290,8 @@ public:
     // The cached bitmap of an asset name, loaded through the asset registry on first use; null
     // (and nothing cached) when no asset has that name.
     static std::shared_ptr<platform::BitmapData> getBitmap(const std::string& name);
-    // A new bitmap of that size filled with color; opaque unless transparent. Not cached.
+    // A new bitmap of that size filled with color; opaque unless transparent. Not cached. A negative
+    // size throws.
     static std::shared_ptr<platform::BitmapData> createBitmap(Int width, Int height, bool transparent = false,
                                                               Int color = 0);
     // Disposes and forgets the cached bitmap of that name; true if there was one.

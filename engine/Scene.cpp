@@ -8,6 +8,7 @@
 #include "engine/Mask.hpp"
 #include "engine/QVL.hpp"
 #include "engine/Screen.hpp"
+#include "engine/graphics/atlas/AtlasData.hpp"
 
 namespace com::quorvel {
 
@@ -107,7 +108,7 @@ void Scene::update() {
 void Scene::render() {
     const bool hardware = QVL::get_renderMode() == RenderMode::HARDWARE;
     // The scene is the target of the frame's tile batches, drawn into its sprite's vector surface.
-    if (hardware) sprite->graphics->clear();
+    if (hardware) graphics::atlas::AtlasData::startScene(*this);
     for (std::size_t i = 0; i < get_layerList().size(); ++i) {
         const Int layer = _layerList[i];
         if (auto shown = _layerDisplay.find(layer); shown != _layerDisplay.end() && !shown->second) continue;
@@ -117,6 +118,8 @@ void Scene::render() {
             return false;
         });
     }
+    // The last sheet's tiles are still queued.
+    if (hardware) graphics::atlas::AtlasData::set_active(nullptr);
 }
 
 // --- layers -----------------------------------------------------------------------------------------

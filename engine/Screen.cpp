@@ -5,7 +5,7 @@
 
 #include "engine/Engine.hpp"
 #include "engine/QVL.hpp"
-#include "engine/graphics/Atlas.hpp"
+#include "engine/graphics/atlas/Atlas.hpp"
 #include "platform/Stage.hpp"
 
 namespace com::quorvel {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Graphic.hpp"
+#include "engine/graphics/Graphiclist.hpp"
 #include "engine/Mask.hpp"
 #include "engine/QVL.hpp"
 #include "platform/Rectangle.hpp"
@@ -175,6 +176,18 @@ TEST_F(EntityState, AddGraphicSetsTheFirstGraphic) {
     auto g = std::make_shared<Graphic>();
     EXPECT_EQ(e.addGraphic(g), g);
     EXPECT_EQ(e.get_graphic(), g);
+}
+
+TEST_F(EntityState, FurtherGraphicsAreGatheredIntoOneListInCallOrder) {
+    Entity e;
+    auto a = std::make_shared<Graphic>(), b = std::make_shared<Graphic>(), c = std::make_shared<Graphic>();
+    e.addGraphic(a);
+    EXPECT_EQ(e.addGraphic(b), b);
+    auto list = std::dynamic_pointer_cast<com::quorvel::graphics::Graphiclist>(e.get_graphic());
+    ASSERT_NE(list, nullptr);
+    e.addGraphic(c);
+    EXPECT_EQ(e.get_graphic(), list);
+    EXPECT_EQ(list->get_children(), (com::quorvel::graphics::Graphiclist::Graphics{a, b, c}));
 }
 
 // --- setters in a scene -------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include "engine/Engine.hpp"
 #include "engine/QVL.hpp"
 #include "engine/Screen.hpp"
-#include "engine/graphics/Atlas.hpp"
+#include "engine/graphics/atlas/Atlas.hpp"
 #include "tests/harness/Harness.hpp"
 
 using namespace com::quorvel;
