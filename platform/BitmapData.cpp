@@ -152,7 +152,8 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
             std::copy_n(src, width, dst);
         }
     }
-    markChanged(static_cast<Int>(x0 + dx), static_cast<Int>(y0 + dy), static_cast<Int>(x1 - x0), static_cast<Int>(y1 - y0));
+    markChanged(static_cast<Int>(x0 + dx), static_cast<Int>(y0 + dy), static_cast<Int>(x1 - x0),
+                static_cast<Int>(y1 - y0));
 }
 
 void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const ColorTransform* colorTransform,
@@ -213,7 +214,8 @@ void BitmapData::draw(const DisplayObject& source, const Matrix* matrix, const C
         quad.smooth = quad.smooth || smoothing;
         PreparedQuad prepared;
         if (!QuadRasterizer::prepare(quad, _width, _height, prepared)) continue;
-        QuadRasterizer::draw(prepared, PixelTarget{_pixels.data(), _width, _height, _width}, box.y0, box.y1, box.x0, box.x1);
+        QuadRasterizer::draw(prepared, PixelTarget{_pixels.data(), _width, _height, _width}, box.y0, box.y1, box.x0,
+                             box.x1);
     }
     if (!list.empty()) markChanged(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }

@@ -53,9 +53,9 @@ void pushWhole(DrawList& list, const Matrix& m, const ColorTransform& ct, const 
 void appendBitmap(const Bitmap& bitmap, DrawList& list, Matrix m, const ColorTransform& ct) {
     const BitmapData* data = bitmap.bitmapData.get();
     if (!data || data->disposed() || data->get_width() == 0 || data->get_height() == 0) return;
-    bool snap = bitmap.pixelSnapping == PixelSnapping::ALWAYS ||
-                (bitmap.pixelSnapping == PixelSnapping::AUTO && m.b == 0 && m.c == 0 && std::abs(m.a) == 1 &&
-                 std::abs(m.d) == 1);
+    bool snap =
+        bitmap.pixelSnapping == PixelSnapping::ALWAYS || (bitmap.pixelSnapping == PixelSnapping::AUTO && m.b == 0 &&
+                                                          m.c == 0 && std::abs(m.a) == 1 && std::abs(m.d) == 1);
     if (snap) {
         m.tx = std::round(m.tx);
         m.ty = std::round(m.ty);
@@ -116,12 +116,17 @@ void append(const DisplayObject& object, DrawList& list, const Matrix& parent, c
     if (!(ct.alphaMultiplier > 0) && !(ct.alphaOffset > 0)) return;
 
     switch (object.kind()) {
-        case DisplayKind::BITMAP: appendBitmap(static_cast<const Bitmap&>(object), list, m, ct); return;
+        case DisplayKind::BITMAP:
+            appendBitmap(static_cast<const Bitmap&>(object), list, m, ct);
+            return;
         case DisplayKind::SPRITE:
-            if (const auto& graphics = static_cast<const Sprite&>(object).graphics) appendGraphics(*graphics, list, m, ct);
+            if (const auto& graphics = static_cast<const Sprite&>(object).graphics)
+                appendGraphics(*graphics, list, m, ct);
             break;
-        case DisplayKind::OBJECT: return;
-        default: break;
+        case DisplayKind::OBJECT:
+            return;
+        default:
+            break;
     }
     // No copy of the children: drawing never adds or removes any.
     for (const auto& child : static_cast<const DisplayObjectContainer&>(object).children())

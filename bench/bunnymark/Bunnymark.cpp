@@ -9,6 +9,7 @@
 // --tiles (the default) draws every sprite as one tile of one Tilesheet.drawTiles batch per frame;
 // --bitmaps gives every sprite a Bitmap of its own on the display list. Windowed it asks for an
 // accelerated renderer without vsync; --headless draws off-screen with SDL's software renderer.
+#include <cairo.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -21,8 +22,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <cairo.h>
 
 #include "platform/Application.hpp"
 #include "platform/Bitmap.hpp"
@@ -67,8 +66,8 @@ std::shared_ptr<BitmapData> loadSprite() {
         return bitmap;
     }
     std::fprintf(stderr, "bunnymark: %s not found, drawing a stand-in sprite\n", TESSALINES_BUNNY_SPRITE);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bitmap->pixels()),
-                                                                   CAIRO_FORMAT_ARGB32, SPRITE_W, SPRITE_H, SPRITE_W * 4);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(bitmap->pixels()), CAIRO_FORMAT_ARGB32, SPRITE_W, SPRITE_H, SPRITE_W * 4);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgba(cr, 0.95, 0.95, 0.95, 1);
     cairo_arc(cr, 13, 24, 11, 0, 2 * M_PI);  // body
@@ -117,10 +116,14 @@ int main(int argc, char** argv) {
     const bool rot = mode == "rot";
     bool headless = false, bitmaps = false;
     for (int i = 3; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--headless")) headless = true;
-        else if (!std::strcmp(argv[i], "--bitmaps")) bitmaps = true;
-        else if (!std::strcmp(argv[i], "--tiles")) bitmaps = false;
-        else return usage();
+        if (!std::strcmp(argv[i], "--headless"))
+            headless = true;
+        else if (!std::strcmp(argv[i], "--bitmaps"))
+            bitmaps = true;
+        else if (!std::strcmp(argv[i], "--tiles"))
+            bitmaps = false;
+        else
+            return usage();
     }
 
     WindowConfig config;
