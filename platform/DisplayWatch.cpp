@@ -58,7 +58,7 @@ void onCrash(int number, siginfo_t* info, void*) {
     if (info->si_code <= 0 || number == SIGABRT) raise(number);
 }
 
-void watchCrashes() {
+[[maybe_unused]] void watchCrashes() {
     static bool installed = false;
     if (installed) return;
     installed = true;
