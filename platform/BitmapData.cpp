@@ -32,15 +32,6 @@ PixelBox pixelBox(const Rectangle& rect, Int width, Int height) {
             edge(rect.y + rect.height, height)};
 }
 
-void setQuadColor(DrawQuad& quad, const ColorTransform& ct) {
-    const Float mul[4] = {ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier};
-    const Float off[4] = {ct.redOffset, ct.greenOffset, ct.blueOffset, ct.alphaOffset};
-    for (int i = 0; i < 4; ++i) {
-        quad.mul[i] = static_cast<float>(mul[i]);
-        quad.off[i] = static_cast<float>(off[i]);
-    }
-}
-
 }  // namespace
 
 std::uint32_t premultiply(std::uint32_t argb) {
@@ -171,12 +162,7 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const Colo
     }
     DrawQuad quad;
     const Matrix m = matrix ? *matrix : Matrix();
-    quad.a = static_cast<float>(m.a);
-    quad.b = static_cast<float>(m.b);
-    quad.c = static_cast<float>(m.c);
-    quad.d = static_cast<float>(m.d);
-    quad.tx = static_cast<float>(m.tx);
-    quad.ty = static_cast<float>(m.ty);
+    setQuadMatrix(quad, m);
     quad.sw = static_cast<float>(source._width);
     quad.sh = static_cast<float>(source._height);
     if (colorTransform) setQuadColor(quad, *colorTransform);

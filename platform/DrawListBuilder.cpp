@@ -9,10 +9,8 @@
 
 namespace platform {
 
-namespace {
-
 // Quads are in float: the draw list is a GPU-side format. Matrices stay double until here.
-void setMatrix(DrawQuad& q, const Matrix& m) {
+void setQuadMatrix(DrawQuad& q, const Matrix& m) {
     q.a = static_cast<float>(m.a);
     q.b = static_cast<float>(m.b);
     q.c = static_cast<float>(m.c);
@@ -21,7 +19,7 @@ void setMatrix(DrawQuad& q, const Matrix& m) {
     q.ty = static_cast<float>(m.ty);
 }
 
-void setColor(DrawQuad& q, const ColorTransform& ct) {
+void setQuadColor(DrawQuad& q, const ColorTransform& ct) {
     q.mul[0] = static_cast<float>(ct.redMultiplier);
     q.mul[1] = static_cast<float>(ct.greenMultiplier);
     q.mul[2] = static_cast<float>(ct.blueMultiplier);
@@ -32,6 +30,8 @@ void setColor(DrawQuad& q, const ColorTransform& ct) {
     q.off[3] = static_cast<float>(ct.alphaOffset);
 }
 
+namespace {
+
 bool drawable(const Matrix& m) {
     Float det = m.a * m.d - m.b * m.c;
     return det != 0 && std::isfinite(det) && std::isfinite(m.tx) && std::isfinite(m.ty);
@@ -40,11 +40,11 @@ bool drawable(const Matrix& m) {
 // The whole of texture, mapped by m.
 void pushWhole(DrawList& list, const Matrix& m, const ColorTransform& ct, const BitmapData* texture, bool smooth) {
     DrawQuad& q = list.push();
-    setMatrix(q, m);
+    setQuadMatrix(q, m);
     q.sx = q.sy = 0;
     q.sw = static_cast<float>(texture->get_width());
     q.sh = static_cast<float>(texture->get_height());
-    setColor(q, ct);
+    setQuadColor(q, ct);
     q.texture = texture;
     q.blend = BlendMode::NORMAL;
     q.smooth = smooth;
@@ -82,7 +82,7 @@ void appendGraphics(const Graphics& graphics, DrawList& list, const Matrix& m, c
             if (!drawable(at)) continue;
             DrawQuad& q = list.push();
             q = tile;
-            setMatrix(q, at);
+            setQuadMatrix(q, at);
             // The tile's colour (multipliers only) comes before the object's transform.
             for (int k = 0; k < 4; ++k) {
                 float objectMul = k == 0   ? static_cast<float>(ct.redMultiplier)

@@ -9,6 +9,11 @@ namespace platform {
 
 class DisplayObject;
 class DrawList;
+struct DrawQuad;
+
+// Fill a quad's matrix or colour transform from the double-precision values (quads hold floats).
+void setQuadMatrix(DrawQuad& quad, const Matrix& m);
+void setQuadColor(DrawQuad& quad, const ColorTransform& ct);
 
 // Appends object to list. parent maps the space object sits in to frame pixels, parentColor is
 // the colour transform above it. With ownTransform false the object's own matrix and colour
