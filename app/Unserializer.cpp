@@ -25,9 +25,12 @@ Unserializer::Value Unserializer::unserialize() {
 
 std::uint64_t Unserializer::count(Value value) const {
     switch (kind(value)) {
-        case Kind::Null: return 1;
-        case Kind::Nulls: return _counts[payload(value)];
-        default: return 0;
+        case Kind::Null:
+            return 1;
+        case Kind::Nulls:
+            return _counts[payload(value)];
+        default:
+            return 0;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/Entity.hpp"
 #include "engine/Scene.hpp"
 #include "engine/Screen.hpp"
+#include "engine/Sfx.hpp"
 #include "engine/TweenEvent.hpp"
 #include "engine/Tweener.hpp"
 #include "engine/debug/Console.hpp"
@@ -25,9 +26,6 @@ RenderMode QVL::set_renderMode(RenderMode value) {
         screen->init();
     else
         screen = std::make_shared<Screen>();
-    // The software path draws into the back buffers from the next render on, so they must exist
-    // now, not only after the next resize.
-    if (value == RenderMode::BUFFER) screen->resize();
     return value;
 }
 
@@ -50,13 +48,19 @@ bool QVL::set_fullscreen(bool value) {
 
 Float QVL::set_volume(Float value) {
     if (value < 0) value = 0;
-    if (value != _volume) _volume = value;
+    if (value != _volume) {
+        _volume = value;
+        Sfx::onGlobalUpdated(false);
+    }
     return _volume;
 }
 
 Float QVL::set_pan(Float value) {
     value = std::clamp(value, -1.0, 1.0);
-    if (value != _pan) _pan = value;
+    if (value != _pan) {
+        _pan = value;
+        Sfx::onGlobalUpdated(true);
+    }
     return _pan;
 }
 

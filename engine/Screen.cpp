@@ -29,6 +29,15 @@ void Screen::init() {
     updateTransformation();
     if (QVL::engine && QVL::engine->contains(_sprite.get())) QVL::engine->removeChild(_sprite.get());
     if (QVL::engine && QVL::get_renderMode() == RenderMode::BUFFER) QVL::engine->addChild(_sprite);
+    // A switch into buffer mode after the game has a size must not leave the next render without
+    // buffers to swap into; before that, the engine's first resize makes them.
+    if (QVL::get_renderMode() == RenderMode::BUFFER && !_bitmap[0] && QVL::width > 0 && QVL::height > 0) {
+        width = QVL::width;
+        height = QVL::height;
+        createBuffers();
+    } else if (QVL::get_renderMode() == RenderMode::BUFFER && _bitmap[0]) {
+        QVL::buffer = _bitmap[0]->bitmapData;
+    }
 }
 
 void Screen::disposeBitmap(const std::shared_ptr<platform::Bitmap>& bitmap) {
@@ -40,24 +49,27 @@ void Screen::disposeBitmap(const std::shared_ptr<platform::Bitmap>& bitmap) {
 void Screen::resize() {
     width = QVL::width;
     height = QVL::height;
-    if (QVL::get_renderMode() == RenderMode::BUFFER) {
-        disposeBitmap(_bitmap[0]);
-        disposeBitmap(_bitmap[1]);
-        for (int i = 0; i < 2; ++i)
-            _bitmap[i] = std::make_shared<platform::Bitmap>(QVL::createBitmap(width, height, true),
-                                                            platform::PixelSnapping::NEVER, true);
-        _sprite->addChild(_bitmap[0]);
-        _bitmap[0]->visible = true;
-        _sprite->addChild(_bitmap[1]);
-        _bitmap[1]->visible = false;
-        QVL::buffer = _bitmap[0]->bitmapData;
-    }
+    if (QVL::get_renderMode() == RenderMode::BUFFER) createBuffers();
     _current = 0;
     needsResize = false;
 }
 
+void Screen::createBuffers() {
+    disposeBitmap(_bitmap[0]);
+    disposeBitmap(_bitmap[1]);
+    for (int i = 0; i < 2; ++i)
+        _bitmap[i] = std::make_shared<platform::Bitmap>(QVL::createBitmap(width, height, true),
+                                                        platform::PixelSnapping::NEVER, true);
+    _sprite->addChild(_bitmap[0]);
+    _bitmap[0]->visible = true;
+    _sprite->addChild(_bitmap[1]);
+    _bitmap[1]->visible = false;
+    _current = 0;
+    QVL::buffer = _bitmap[0]->bitmapData;
+}
+
 void Screen::swap() {
-    if (QVL::get_renderMode() != RenderMode::BUFFER) return;
+    if (QVL::get_renderMode() != RenderMode::BUFFER || !_bitmap[0]) return;
     _current = 1 - _current;
     QVL::buffer = _bitmap[_current]->bitmapData;
 }
@@ -68,7 +80,7 @@ void Screen::refresh() {
 }
 
 void Screen::redraw() {
-    if (QVL::get_renderMode() != RenderMode::BUFFER) return;
+    if (QVL::get_renderMode() != RenderMode::BUFFER || !_bitmap[0]) return;
     _bitmap[_current]->visible = true;
     _bitmap[1 - _current]->visible = false;
 }

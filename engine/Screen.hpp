@@ -73,6 +73,9 @@ public:
     Int currentBuffer() const { return _current; }
 
 private:
+    // Replaces both back buffers with new ones of width × height; the first is shown and current.
+    void createBuffers();
+
     std::shared_ptr<platform::Sprite> _sprite;
     std::array<std::shared_ptr<platform::Bitmap>, 2> _bitmap;
     Int _current = 0;

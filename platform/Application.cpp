@@ -3,23 +3,28 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/CpuBackend.hpp"
 #include "platform/DisplayWatch.hpp"
+#include "platform/DrawListBuilder.hpp"
 #include "platform/Error.hpp"
 #include "platform/JoystickEvent.hpp"
 #include "platform/KeyMap.hpp"
 #include "platform/KeyboardEvent.hpp"
 #include "platform/MouseEvent.hpp"
 #include "platform/Multitouch.hpp"
-#include "platform/DrawListBuilder.hpp"
+#include "platform/RendererChoice.hpp"
 #include "platform/SdlBackend.hpp"
 #include "platform/SlotTable.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/Timer.hpp"
 #include "platform/TouchEvent.hpp"
+#include "platform/Trace.hpp"
 #include "platform/WindowFlags.hpp"
 
 namespace platform {
@@ -32,7 +37,6 @@ Application* g_instance = nullptr;
 struct Application::Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Surface* surface = nullptr;  // headless back buffer
     bool videoInitialised = false;
     bool joystickInitialised = false;
     // Open pads by SDL instance id, their slots, and each slot's current axis values.
@@ -46,7 +50,6 @@ struct Application::Window {
         for (auto& [id, joystick] : joysticks) SDL_JoystickClose(joystick);
         if (joystickInitialised) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         if (renderer) SDL_DestroyRenderer(renderer);
-        if (surface) SDL_FreeSurface(surface);
         if (window) SDL_DestroyWindow(window);
         if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -57,10 +60,8 @@ Application::Application(const WindowConfig& config)
     if (g_instance) throw Error("An application is already running");
     Int width = std::max<Int>(1, config.width), height = std::max<Int>(1, config.height);
     if (_headless) {
-        // Off-screen: a software renderer over a plain surface needs no video driver at all.
-        _window->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!_window->surface) throw Error(std::string("Cannot create the off-screen surface: ") + SDL_GetError());
-        _window->renderer = SDL_CreateSoftwareRenderer(_window->surface);
+        // Off-screen, the CPU compositor draws into memory and needs no video driver at all.
+        _useCpu = true;
     } else {
         DisplayWatch::prepare();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -70,26 +71,37 @@ Application::Application(const WindowConfig& config)
         if (config.flags & WindowFlags::FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (config.flags & WindowFlags::BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (config.flags & WindowFlags::RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
-        _window->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                           width, height, flags);
+        _window->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                           height, flags);
         if (!_window->window) throw Error(std::string("cannot open a window: ") + SDL_GetError());
         DisplayWatch::watch(_window->window);
-        Uint32 rendererFlags = 0;
-        if (config.flags & WindowFlags::VSYNC) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
-        if (config.flags & WindowFlags::HARDWARE)
-            _window->renderer = SDL_CreateRenderer(_window->window, -1, rendererFlags | SDL_RENDERER_ACCELERATED);
-        // No GPU (or none asked for): SDL's software renderer draws the same display list.
-        if (!_window->renderer)
-            _window->renderer = SDL_CreateRenderer(_window->window, -1, rendererFlags | SDL_RENDERER_SOFTWARE);
+        // Our compositor beats SDL's renderer wherever OpenGL is only a software rasteriser; the
+        // OpenGL probe is skipped when the environment already decides.
+        const char* env = std::getenv("TESSALINES_RENDERER");
+        const bool decided = env && (std::string_view(env) == "cpu" || std::string_view(env) == "gpu");
+        const RendererChoice choice = chooseRenderer(env, false, decided ? std::nullopt : probeOpenGlRenderer());
+        _useCpu = choice.kind == RendererKind::CPU;
+        if (!_useCpu) {
+            Uint32 rendererFlags = 0;
+            if (config.flags & WindowFlags::VSYNC) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
+            if (config.flags & WindowFlags::HARDWARE)
+                _window->renderer = SDL_CreateRenderer(_window->window, -1, rendererFlags | SDL_RENDERER_ACCELERATED);
+            if (!_window->renderer && !(config.flags & WindowFlags::HARDWARE))
+                _window->renderer = SDL_CreateRenderer(_window->window, -1, rendererFlags | SDL_RENDERER_SOFTWARE);
+            // A GPU renderer that cannot be made leaves the compositor, which always works.
+            _useCpu = !_window->renderer;
+        }
+        TRACE(std::string("Drawing with ") + (_useCpu ? "the CPU compositor" : "SDL's renderer") + ": " +
+              choice.reason);
         SDL_GetWindowSize(_window->window, &width, &height);
         // Pads are optional: without the subsystem the game simply sees none.
         _window->joystickInitialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
     }
-    if (!_window->renderer) throw Error(std::string("Cannot create a renderer: ") + SDL_GetError());
     createBackend();
     _startTicks = SDL_GetTicks64();
     _stage = std::make_shared<Stage>(width, height, config.color, config.frameRate, this);
-    if (!_headless && (config.flags & WindowFlags::FULLSCREEN)) _stage->hostDisplayStateChanged(StageDisplayState::FULL_SCREEN);
+    if (!_headless && (config.flags & WindowFlags::FULLSCREEN))
+        _stage->hostDisplayStateChanged(StageDisplayState::FULL_SCREEN);
     _root = std::make_shared<Sprite>();
     _stage->addChild(_root);
     // Headless, tests inject fingers as events, so touch input is always there.
@@ -105,7 +117,12 @@ Application::~Application() {
     _backend.reset();
 }
 
-void Application::createBackend() { _backend = std::make_unique<SdlBackend>(_window->renderer); }
+void Application::createBackend() {
+    if (_useCpu)
+        _backend = std::make_unique<CpuBackend>(_window->window);
+    else
+        _backend = std::make_unique<SdlBackend>(_window->renderer);
+}
 
 Application* Application::instance() { return g_instance; }
 
@@ -120,10 +137,14 @@ namespace {
 
 std::optional<MouseButton> mouseButton(Uint8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return MouseButton::LEFT;
-        case SDL_BUTTON_MIDDLE: return MouseButton::MIDDLE;
-        case SDL_BUTTON_RIGHT: return MouseButton::RIGHT;
-        default: return std::nullopt;
+        case SDL_BUTTON_LEFT:
+            return MouseButton::LEFT;
+        case SDL_BUTTON_MIDDLE:
+            return MouseButton::MIDDLE;
+        case SDL_BUTTON_RIGHT:
+            return MouseButton::RIGHT;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -140,21 +161,35 @@ void Application::pollWindowEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: post(QuitRequested{}); break;
-            case SDL_MOUSEMOTION: post(MouseMoved{static_cast<Float>(e.motion.x), static_cast<Float>(e.motion.y)}); break;
+            case SDL_QUIT:
+                post(QuitRequested{});
+                break;
+            case SDL_MOUSEMOTION:
+                post(MouseMoved{static_cast<Float>(e.motion.x), static_cast<Float>(e.motion.y)});
+                break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: post(WindowResized{e.window.data1, e.window.data2}); break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: post(FocusGained{}); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: post(FocusLost{}); break;
-                    case SDL_WINDOWEVENT_CLOSE: post(QuitRequested{}); break;
-                    default: break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        post(WindowResized{e.window.data1, e.window.data2});
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        post(FocusGained{});
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        post(FocusLost{});
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        post(QuitRequested{});
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 const SDL_Keysym& k = e.key.keysym;
-                KeyStroke stroke = KeyMap::translate(k.scancode, k.sym, (k.mod & KMOD_SHIFT) != 0, (k.mod & KMOD_CAPS) != 0);
+                KeyStroke stroke =
+                    KeyMap::translate(k.scancode, k.sym, (k.mod & KMOD_SHIFT) != 0, (k.mod & KMOD_CAPS) != 0);
                 if (stroke.keyCode == 0) break;
                 bool shift = (k.mod & KMOD_SHIFT) != 0, ctrl = (k.mod & KMOD_CTRL) != 0, alt = (k.mod & KMOD_ALT) != 0;
                 // Auto-repeat comes as further key-downs, as the input layer expects.
@@ -228,7 +263,8 @@ void Application::pollWindowEvents() {
                 break;
             case SDL_JOYBALLMOTION:
                 if (auto slot = _window->pads.find(std::to_string(e.jball.which)))
-                    post(JoyBallMoved{*slot, e.jball.ball, static_cast<Float>(e.jball.xrel), static_cast<Float>(e.jball.yrel)});
+                    post(JoyBallMoved{*slot, e.jball.ball, static_cast<Float>(e.jball.xrel),
+                                      static_cast<Float>(e.jball.yrel)});
                 break;
             case SDL_JOYHATMOTION:
                 if (auto slot = _window->pads.find(std::to_string(e.jhat.which))) {
@@ -247,7 +283,8 @@ void Application::pollWindowEvents() {
                         post(JoyButtonUp{*slot, e.jbutton.button});
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -287,9 +324,12 @@ namespace {
 
 const char* buttonEventType(MouseButton button, bool down) {
     switch (button) {
-        case MouseButton::MIDDLE: return down ? MouseEvent::MIDDLE_MOUSE_DOWN : MouseEvent::MIDDLE_MOUSE_UP;
-        case MouseButton::RIGHT: return down ? MouseEvent::RIGHT_MOUSE_DOWN : MouseEvent::RIGHT_MOUSE_UP;
-        default: return down ? MouseEvent::MOUSE_DOWN : MouseEvent::MOUSE_UP;
+        case MouseButton::MIDDLE:
+            return down ? MouseEvent::MIDDLE_MOUSE_DOWN : MouseEvent::MIDDLE_MOUSE_UP;
+        case MouseButton::RIGHT:
+            return down ? MouseEvent::RIGHT_MOUSE_DOWN : MouseEvent::RIGHT_MOUSE_UP;
+        default:
+            return down ? MouseEvent::MOUSE_DOWN : MouseEvent::MOUSE_UP;
     }
 }
 
@@ -302,8 +342,8 @@ void Application::dispatchInput(const SystemEvent& event) {
         [&stage](const auto& e) {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, KeyDown> || std::is_same_v<T, KeyUp>) {
-                KeyboardEvent ev(std::is_same_v<T, KeyDown> ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP, e.charCode,
-                                 e.keyCode, e.shiftKey, e.ctrlKey, e.altKey);
+                KeyboardEvent ev(std::is_same_v<T, KeyDown> ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP,
+                                 e.charCode, e.keyCode, e.shiftKey, e.ctrlKey, e.altKey);
                 stage.dispatchEvent(ev);
             } else if constexpr (std::is_same_v<T, MouseButtonDown> || std::is_same_v<T, MouseButtonUp>) {
                 constexpr bool down = std::is_same_v<T, MouseButtonDown>;
@@ -331,8 +371,9 @@ void Application::dispatchInput(const SystemEvent& event) {
                 JoystickEvent ev(JoystickEvent::HAT_MOVE, e.device, e.hat, e.x, e.y);
                 stage.dispatchEvent(ev);
             } else if constexpr (std::is_same_v<T, JoyButtonDown> || std::is_same_v<T, JoyButtonUp>) {
-                JoystickEvent ev(std::is_same_v<T, JoyButtonDown> ? JoystickEvent::BUTTON_DOWN : JoystickEvent::BUTTON_UP,
-                                 e.device, e.button);
+                JoystickEvent ev(
+                    std::is_same_v<T, JoyButtonDown> ? JoystickEvent::BUTTON_DOWN : JoystickEvent::BUTTON_UP, e.device,
+                    e.button);
                 stage.dispatchEvent(ev);
             }
         },
@@ -383,15 +424,14 @@ void Application::run() {
             // Sleep until the next frame or timer is due, waking early for window events.
             double wait = nextFrame - t;
             for (auto& weak : _timers)
-                if (auto timer = weak.lock(); timer && timer->running()) wait = std::min<double>(wait, timer->dueIn(now()));
+                if (auto timer = weak.lock(); timer && timer->running())
+                    wait = std::min<double>(wait, timer->dueIn(now()));
             SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(wait)));
         }
     }
 }
 
-std::vector<std::uint32_t> Application::readPixels() const {
-    return _backend->readPixels();
-}
+std::vector<std::uint32_t> Application::readPixels() const { return _backend->readPixels(); }
 
 std::uint32_t Application::pixelAt(Int x, Int y) const {
     Int w = _stage->get_stageWidth(), h = _stage->get_stageHeight();
@@ -415,20 +455,7 @@ void Application::resizeWindow(Int width, Int height) {
         SDL_SetWindowSize(_window->window, width, height);
         return;
     }
-    // Headless: the off-screen surface takes the new size at once.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface) return;
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    if (!renderer) {
-        SDL_FreeSurface(surface);
-        return;
-    }
-    _backend.reset();
-    SDL_DestroyRenderer(_window->renderer);
-    SDL_FreeSurface(_window->surface);
-    _window->surface = surface;
-    _window->renderer = renderer;
-    createBackend();
+    // Headless: the compositor draws the stage's new size from the next frame on.
     _stage->hostResized(width, height);
 }
 

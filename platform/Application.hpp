@@ -98,6 +98,8 @@ private:
     std::function<Int()> _clock;
     std::uint64_t _startTicks = 0;
     bool _headless;
+    // The CPU compositor draws (headless always; windowed when OpenGL is software or missing).
+    bool _useCpu = false;
     bool _quit = false;
 };
 

@@ -188,6 +188,33 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const Colo
     markChanged();
 }
 
+void BitmapData::draw(const DisplayObject& source, const Matrix* matrix, const ColorTransform* colorTransform,
+                      BlendMode blendMode, const Rectangle* clipRect, bool smoothing) {
+    if (_disposed) return;
+    const PixelBox box = clipRect ? pixelBox(*clipRect, _width, _height) : PixelBox{0, 0, _width, _height};
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    DrawList list;
+    appendToDrawList(source, list, matrix ? *matrix : Matrix(), colorTransform ? *colorTransform : ColorTransform(),
+                     false);
+    const PixelTarget target{_pixels.data(), _width, _height, _width};
+    PreparedQuad prepared;
+    for (DrawQuad quad : list.quads()) {
+        // The call's blend mode and smoothing apply to the whole object, as to a single bitmap.
+        if (blendMode != BlendMode::NORMAL) quad.blend = blendMode;
+        quad.smooth = quad.smooth || smoothing;
+        // A bitmap inside the object being drawn into itself is sampled as it was before the draw.
+        std::unique_ptr<BitmapData> snapshot;
+        if (quad.texture == this) {
+            snapshot = std::make_unique<BitmapData>(0, 0, _transparent, 0);
+            snapshot->setSurface(_width, _height, _transparent, _pixels);
+            quad.texture = snapshot.get();
+        }
+        if (QuadRasterizer::prepare(quad, _width, _height, prepared))
+            QuadRasterizer::draw(prepared, target, box.y0, box.y1, box.x0, box.x1);
+    }
+    markChanged();
+}
+
 void BitmapData::colorTransform(const Rectangle& rect, const ColorTransform& transform) {
     if (_disposed) return;
     DrawQuad quad;
@@ -327,32 +354,5 @@ void BitmapData::setTexture(std::uint64_t backendId, std::unique_ptr<TextureCach
 }
 
 void BitmapData::dropTextures() const { _textures.clear(); }
-
-// A display object is drawn the way the screen draws it: flattened into quads, each composited with
-// the bitmap draw above. A quad showing part of its texture is drawn from a copy of that part, so
-// nothing outside its source rectangle can show.
-void BitmapData::draw(const DisplayObject& source, const Matrix* matrix, const ColorTransform* colorTransform,
-                      BlendMode blendMode, const Rectangle* clipRect, bool smoothing) {
-    if (_disposed) return;
-    DrawList list;
-    appendToDrawList(source, list, matrix ? *matrix : Matrix(), colorTransform ? *colorTransform : ColorTransform(),
-                     false);
-    for (const DrawQuad& q : list.quads()) {
-        if (!q.texture || q.texture->disposed()) continue;
-        const BitmapData* texture = q.texture;
-        std::shared_ptr<BitmapData> part;
-        Float sx = q.sx, sy = q.sy;
-        if (q.sx != 0 || q.sy != 0 || q.sw != texture->get_width() || q.sh != texture->get_height()) {
-            part = std::make_shared<BitmapData>(toInt(q.sw), toInt(q.sh), true, 0);
-            part->copyPixels(*texture, Rectangle(q.sx, q.sy, q.sw, q.sh), Point(0, 0));
-            texture = part.get();
-            sx = sy = 0;
-        }
-        const Matrix m(q.a, q.b, q.c, q.d, q.tx - q.a * sx - q.c * sy, q.ty - q.b * sx - q.d * sy);
-        const ColorTransform color(q.mul[0], q.mul[1], q.mul[2], q.mul[3], q.off[0], q.off[1], q.off[2], q.off[3]);
-        draw(*texture, &m, &color, blendMode == BlendMode::NORMAL ? q.blend : blendMode, clipRect,
-             smoothing || q.smooth);
-    }
-}
 
 }  // namespace platform

@@ -18,8 +18,7 @@ std::shared_ptr<ByteArray> ByteArray::readFile(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     if (!error) bytes.reserve(static_cast<std::size_t>(expected));
     char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.insert(bytes.end(), chunk, chunk + in.gcount());
     if (in.bad()) return nullptr;
     return std::make_shared<ByteArray>(std::move(bytes));
 }

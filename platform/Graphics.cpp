@@ -57,14 +57,6 @@ std::vector<DrawQuad>& Graphics::beginQuads(std::shared_ptr<BitmapData> texture)
     return s.quads;
 }
 
-const std::vector<Graphics::Command>& Graphics::commands() const {
-    _allCommands.clear();
-    for (std::size_t i = 0; i < _used; ++i)
-        if (_segments[i].vector)
-            _allCommands.insert(_allCommands.end(), _segments[i].commands.begin(), _segments[i].commands.end());
-    return _allCommands;
-}
-
 void Graphics::lineStyle(Float thickness, Int color, Float alpha) {
     push({Op::LineStyle, {thickness, alpha}, color});
 }

@@ -2,8 +2,8 @@
 
 #include "platform/Application.hpp"
 #include "platform/Sprite.hpp"
-#include "platform/WindowFlags.hpp"
 #include "platform/StaticReset.hpp"
+#include "platform/WindowFlags.hpp"
 
 namespace platform {
 

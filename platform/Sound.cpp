@@ -5,41 +5,50 @@
 
 #include <filesystem>
 
+#include "platform/SoundChannel.hpp"
+#include "platform/SoundData.hpp"
+#include "platform/SoundTransform.hpp"
 #include "platform/Trace.hpp"
 
 namespace platform {
 
 namespace {
-// The mixer's output device, opened on first use and kept for the rest of the process: decoded
-// chunks are in its format and must not outlive it.
-bool openAudio(std::string& error) {
-    static bool open = false;
-    static std::string failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            failure = std::string("no audio device (") + SDL_GetError() + ")";
-        } else if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-            failure = std::string("no audio device (") + Mix_GetError() + ")";
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        } else {
-            open = true;
-        }
-    }
-    error = failure;
-    return open;
+struct AudioDevice {
+    bool tried = false;
+    bool open = false;
+    std::string failure;
+};
+AudioDevice& device() {
+    static AudioDevice instance;
+    return instance;
 }
 }  // namespace
 
-struct Sound::Data {
-    Mix_Chunk* chunk = nullptr;
-    Mix_Music* music = nullptr;
-    ~Data() {
-        if (chunk) Mix_FreeChunk(chunk);
-        if (music) Mix_FreeMusic(music);
+// The mixer's output device, opened on first use and kept for the rest of the process: decoded
+// chunks are in its format and must not outlive it.
+bool openAudio(std::string& error) {
+    auto& d = device();
+    if (!d.tried) {
+        d.tried = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            d.failure = std::string("no audio device (") + SDL_GetError() + ")";
+        } else if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+            d.failure = std::string("no audio device (") + Mix_GetError() + ")";
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        } else {
+            d.open = true;
+        }
     }
-};
+    error = d.failure;
+    return d.open;
+}
+
+bool audioOpen() { return device().open; }
+
+SoundData::~SoundData() {
+    if (chunk) Mix_FreeChunk(chunk);
+    if (music) Mix_FreeMusic(music);
+}
 
 Sound::Sound(std::string url, bool isMusic) : _url(std::move(url)), _music(isMusic) {}
 
@@ -59,7 +68,7 @@ bool Sound::load() {
     if (!std::filesystem::is_regular_file(_url, missing)) return fail("the file is missing or cannot be read");
     std::string error;
     if (!openAudio(error)) return fail(error);
-    auto data = std::make_unique<Data>();
+    auto data = std::make_shared<SoundData>();
     if (_music)
         data->music = Mix_LoadMUS(_url.c_str());
     else
@@ -82,6 +91,12 @@ Float Sound::get_length() {
     int bytesPerFrame = static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
     if (bytesPerFrame <= 0) return 0;
     return static_cast<Float>(_data->chunk->alen) / bytesPerFrame * 1000.0 / frequency;
+}
+
+std::shared_ptr<SoundChannel> Sound::play(Float startTime, Int loops, const SoundTransform* transform) {
+    if (!load()) return nullptr;
+    return SoundChannel::start(_data, get_length(), startTime, loops < 0 ? 0 : loops,
+                               transform ? *transform : SoundTransform());
 }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // A sound read from a file. Construction only records the file: the data is decoded (through
 // SDL2_mixer) the first time it is needed, so a program that never plays its sounds never opens
 // the audio device. A sound flagged as music is streamed from its file rather than decoded whole.
-// Construction is safe on any thread; load and get_length run on the main thread.
+// Construction is safe on any thread; load, get_length and play run on the main thread.
 #include <memory>
 #include <string>
 
@@ -10,10 +10,14 @@
 
 namespace platform {
 
+class SoundChannel;
+class SoundTransform;
+struct SoundData;
+
 class Sound {
 public:
     explicit Sound(std::string url = "", bool isMusic = false);
-    ~Sound();
+    virtual ~Sound();
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
@@ -28,12 +32,18 @@ public:
     // Length in milliseconds; 0 when the sound cannot be loaded.
     Float get_length();
 
+    // Starts playing startTime milliseconds in, then loops more times from there (a negative
+    // count plays once: whoever wants endless repetition restarts the sound on completion).
+    // Answers null when the sound cannot be loaded or the mixer has no free channel. Only one
+    // music plays at a time: starting another stops the first without a completion. Music has
+    // no stereo position.
+    std::shared_ptr<SoundChannel> play(Float startTime = 0, Int loops = 0, const SoundTransform* transform = nullptr);
+
 private:
-    struct Data;
     std::string _url;
     bool _music;
     bool _tried = false;
-    std::unique_ptr<Data> _data;
+    std::shared_ptr<SoundData> _data;
 };
 
 }  // namespace platform

@@ -12,6 +12,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libbenchmark-dev clang-format
     xvfb xauth xdotool
+    fonts-dejavu-core
   )
 fi
 missing=()

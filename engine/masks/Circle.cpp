@@ -19,6 +19,12 @@ Int cellBound(Float v, Int limit) {
     return platform::toInt(v);
 }
 
+// The number of cells stored in a row that is stored.
+template <class Rows>
+Int rowLength(const Rows& rows, Int row) {
+    return static_cast<Int>(rows[static_cast<std::size_t>(row)].size());
+}
+
 // A circle of radius r whose centre lies (dx, dy) from a box's centre (both ≥ 0) against a box of
 // half-size hw × hh; touching counts.
 bool roundedBoxHit(Float r, Float dx, Float dy, Float hw, Float hh) {
@@ -106,10 +112,10 @@ bool Circle::collideGrid(Grid& other) {
     const Int tw = other.get_tileWidth(), th = other.get_tileHeight();
     Float gx, gy;
     Int c0, r0, c1, r1;
-    // Rows past the stored ones are empty.
+    // Rows and cells past the stored ones are empty: a huge circle costs what the grid holds.
     cellsUnder(other, std::min(other.rows, other.storedRows()), gx, gy, c0, r0, c1, r1);
     for (Int row = r0; row < r1; ++row)
-        for (Int column = c0; column < c1; ++column)
+        for (Int column = c0, end = std::min(c1, rowLength(other.data, row)); column < end; ++column)
             if (other.getTileXY(column, row) &&
                 meetsBox(gx + static_cast<Float>(column) * tw + tw * 0.5, gy + static_cast<Float>(row) * th + th * 0.5,
                          tw * 0.5, th * 0.5))
@@ -124,7 +130,7 @@ bool Circle::collideSlopedGrid(SlopedGrid& other) {
     cellsUnder(other, std::min(other.rows, other.storedRows()), gx, gy, c0, r0, c1, r1);
     const Float cx = centerX(), cy = centerY(), r = _radius;
     for (Int row = r0; row < r1; ++row)
-        for (Int column = c0; column < c1; ++column) {
+        for (Int column = c0, end = std::min(c1, rowLength(other.data, row)); column < end; ++column) {
             const SlopedGrid::Tile& tile = other.tileAt(column, row);
             if (!tile) continue;
             if (tile->type == TileType::Solid) {

@@ -19,6 +19,11 @@ Masklist::~Masklist() {
 }
 
 std::shared_ptr<Mask> Masklist::add(const std::shared_ptr<Mask>& mask) {
+    // No member at all: nothing to store, and nothing to call later.
+    if (!mask) return mask;
+    // A list inside itself would bring its box up to date forever.
+    for (const Mask* outer = this; outer; outer = outer->list)
+        if (outer == mask.get()) throw platform::Error("A Masklist cannot contain itself.");
     _masks.push_back(mask);
     ++_count;
     mask->list = this;
@@ -85,9 +90,10 @@ bool Masklist::collide(Mask& mask) {
 }
 
 bool Masklist::collideMasklist(Mask& other) {
-    auto& theirs = static_cast<Masklist&>(other)._masks;
+    const auto* theirs = dynamic_cast<const Masklist*>(&other);
+    if (!theirs) return collide(other);
     for (const auto& a : _masks)
-        for (const auto& b : theirs)
+        for (const auto& b : theirs->_masks)
             if (a->collide(*b)) return true;
     return false;
 }

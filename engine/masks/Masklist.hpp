@@ -29,7 +29,8 @@ public:
     // "Invalid Cast". An empty list's box is 0 × 0 at (0, 0).
     void update() override;
 
-    // Appends the mask, gives it the list's parent and updates; returns it.
+    // Appends the mask, gives it the list's parent and updates; returns it. A null mask is ignored;
+    // the list itself, or a list that holds it, fails with "A Masklist cannot contain itself.".
     std::shared_ptr<Mask> add(const std::shared_ptr<Mask>& mask);
     // Takes out every occurrence (by identity), detaching it from list and parent. The box still
     // covers it until the next update.

@@ -228,9 +228,8 @@ Int Tempo::count() {
 }
 
 void Tempo::attach() {
-    // The stage through the root sprite: the application itself is the platform's own business.
     auto root = platform::Lib::current();
-    auto* stageObject = root ? root->get_stage() : nullptr;
+    platform::Stage* stageObject = root ? root->get_stage() : nullptr;
     if (!stageObject) return;
     auto& stage = *stageObject;
     auto stagePtr = stage.shared_from_this();

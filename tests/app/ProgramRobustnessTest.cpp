@@ -2,7 +2,6 @@
 // away under it, no display at all, standard output closed or a pipe nobody reads. Each test
 // starts the real executable on its own Xvfb server and waits for its window before acting.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <chrono>
@@ -50,9 +49,8 @@ ProgramOptions onDisplay(const std::filesystem::path& exe, const std::string& di
 class ProgramRobustness : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto exe = ProgramProcess::built();
-        if (!exe) GTEST_SKIP() << "the program is not built next to the tests";
-        _exe = *exe;
+        _exe = TESSALINES_EXECUTABLE;
+        if (!std::filesystem::exists(_exe)) GTEST_SKIP() << "the program is not built";
     }
     // Skips the test when there is no way to run an X server and find the window.
     bool canRunDisplay() const { return VirtualDisplay::available() && haveXdotool(); }

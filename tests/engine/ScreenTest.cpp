@@ -140,3 +140,20 @@ TEST(Screen, MouseIsTruncatedTowardZero) {
     EXPECT_EQ(QVL::screen->get_mouseX(), 10);
     EXPECT_EQ(QVL::screen->get_mouseY(), 0);
 }
+
+TEST(Screen, SwitchingToBufferModeMakesTheBuffersBeforeTheNextRender) {
+    Harness h({.width = 32, .height = 24, .color = 0x336699});
+    h.engine<Engine>();
+    h.frame();
+    ASSERT_EQ(QVL::screen->buffers()[0], nullptr);
+    QVL::set_renderMode(RenderMode::BUFFER);
+    Screen& s = *QVL::screen;
+    ASSERT_NE(s.buffers()[0], nullptr);
+    EXPECT_EQ(s.buffers()[0]->bitmapData->get_width(), 32);
+    EXPECT_EQ(s.buffers()[1]->bitmapData->get_height(), 24);
+    EXPECT_EQ(QVL::buffer, s.buffers()[0]->bitmapData);
+    h.frame();
+    EXPECT_EQ(s.currentBuffer(), 1);
+    EXPECT_TRUE(s.buffers()[1]->visible);
+    EXPECT_EQ(h.pixel(5, 5), 0xFF336699u);
+}

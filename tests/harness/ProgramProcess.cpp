@@ -34,8 +34,12 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
                 if (null >= 0) dup2(null, STDOUT_FILENO);
                 break;
             }
-            case ProgramOptions::Output::Closed: close(STDOUT_FILENO); break;
-            case ProgramOptions::Output::BrokenPipe: dup2(brokenPipe[1], STDOUT_FILENO); break;
+            case ProgramOptions::Output::Closed:
+                close(STDOUT_FILENO);
+                break;
+            case ProgramOptions::Output::BrokenPipe:
+                dup2(brokenPipe[1], STDOUT_FILENO);
+                break;
         }
         // Nothing but the three standard descriptors reaches the program.
         for (int fd = 3; fd < 1024; ++fd) close(fd);
@@ -83,12 +87,6 @@ std::string ProgramProcess::describe(int status) {
     if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
     return "wait status " + std::to_string(status);
-}
-
-std::optional<std::filesystem::path> ProgramProcess::built() {
-    auto exe = std::filesystem::current_path() / "tessalines";
-    if (!std::filesystem::exists(exe)) return std::nullopt;
-    return exe;
 }
 
 }  // namespace harness

@@ -17,8 +17,8 @@ namespace harness {
 
 struct ProgramOptions {
     std::filesystem::path executable;
-    std::vector<std::string> unset;                          // environment variables to remove
-    std::vector<std::pair<std::string, std::string>> set;    // and to set
+    std::vector<std::string> unset;                        // environment variables to remove
+    std::vector<std::pair<std::string, std::string>> set;  // and to set
     // Standard output: /dev/null, closed, or a pipe whose reader has already gone away.
     enum class Output { Discarded, Closed, BrokenPipe } output = Output::Discarded;
 };
@@ -40,8 +40,6 @@ public:
 
     // A wait status as text: "exit code N" or "killed by signal N".
     static std::string describe(int status);
-    // The program built next to the tests (ctest runs them in the build directory), or none.
-    static std::optional<std::filesystem::path> built();
 
 private:
     pid_t _pid = -1;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bitmap.hpp"
 #include "platform/BitmapData.hpp"
+#include "platform/Sprite.hpp"
 #include "platform/TextureCache.hpp"
 
 using namespace platform;
@@ -363,7 +365,6 @@ TEST(BitmapDataColorTransform, AppliesToTheRoundedRectangleOnly) {
 
 // --- change tracking and textures ------------------------------------------------------------
 
-
 TEST(BitmapDataChanges, WritesBetweenTwoReadsCollectIntoOneRectangle) {
     BitmapData bitmap(32, 16, true, 0);
     std::uint64_t start = bitmap.version();
@@ -436,4 +437,21 @@ TEST(BitmapDataChanges, EachBackEndKeepsItsOwnTextureUntilTheBitmapChangesSize) 
     bitmap->setTexture(1, std::make_unique<CountedTexture>(alive));
     bitmap.reset();
     EXPECT_EQ(alive, 0);
+}
+
+TEST(BitmapDataDraw, DisplayObjectsDrawWithTheirChildrenAndWithoutTheirOwnTransform) {
+    auto container = std::make_shared<Sprite>();
+    container->set_x(100);  // left out: the call's matrix alone places the object
+    auto child = std::make_shared<Bitmap>(bitmap("RG|BW"));
+    child->set_x(1);
+    container->addChild(child);
+    auto dest = bitmap("....|....|....");
+    const Matrix down(1, 0, 0, 1, 0, 1);
+    dest->draw(*container, &down);
+    EXPECT_EQ(picture(*dest), "....|.RG.|.BW.");
+
+    child->visible = false;
+    auto hidden = bitmap("..|..");
+    hidden->draw(*container);
+    EXPECT_EQ(picture(*hidden), "..|..");
 }

@@ -1,38 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/Event.hpp"
 #include "platform/Sound.hpp"
+#include "platform/SoundChannel.hpp"
+#include "platform/SoundTransform.hpp"
+#include "tests/harness/SoundFiles.hpp"
 #include "tests/harness/TestSupport.hpp"
 
+using harness::silentWav;
 using platform::Sound;
 
 namespace {
-
-// A mono 16-bit PCM WAV file of `frames` silent frames at `rate` Hz.
-std::string wav(std::uint32_t rate, std::uint32_t frames) {
-    std::string out;
-    auto u32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-    };
-    auto u16 = [&](std::uint16_t v) {
-        out += static_cast<char>(v);
-        out += static_cast<char>(v >> 8);
-    };
-    std::uint32_t dataSize = frames * 2;
-    out += "RIFF";
-    u32(36 + dataSize);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(dataSize);
-    out += std::string(dataSize, '\0');
-    return out;
-}
 
 TEST(SoundTest, NothingIsReadUntilTheSoundIsNeeded) {
     Sound sound("audio/none.wav", true);
@@ -60,11 +40,139 @@ TEST(SoundTest, AMissingOrUnreadableFileLoadsNothingAndSaysWhy) {
 
 TEST(SoundTest, AWavFileLoadsOnFirstNeedWithItsLength) {
     harness::ScopedDirectory dir;
-    dir.write("audio/half.wav", wav(22050, 11025));
+    dir.write("audio/half.wav", harness::silentWav(22050, 11025));
     Sound sound("audio/half.wav");
     EXPECT_FALSE(sound.loaded());
     ASSERT_TRUE(sound.load());
     EXPECT_NEAR(sound.get_length(), 500, 5);
+}
+
+}  // namespace
+
+namespace {
+
+using platform::Float;
+using platform::SoundChannel;
+using platform::SoundTransform;
+
+// Sounds played in these tests are short and silent; the dummy audio driver mixes in real time.
+class SoundChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("audio/short.wav", silentWav(22050, 1102));  // 50 ms
+        dir.write("audio/long.wav", silentWav(22050, 22050));  // 1 s
+    }
+    void TearDown() override { SoundChannel::resetStatics(); }
+
+    // Listens for completions, noting the thread each arrives on.
+    void watch(SoundChannel& channel) {
+        channel.addEventListener(platform::Event::SOUND_COMPLETE, [this](platform::Event& event) {
+            EXPECT_EQ(event.type, "soundComplete");
+            completions.push_back(std::this_thread::get_id());
+        });
+    }
+
+    harness::ScopedDirectory dir;
+    std::vector<std::thread::id> completions;
+};
+
+TEST_F(SoundChannelTest, CompletionIsQueuedOnTheMixerThreadAndDeliveredOnTheCallersThread) {
+    Sound sound("audio/short.wav");
+    auto channel = sound.play();
+    ASSERT_NE(channel, nullptr);
+    watch(*channel);
+    EXPECT_TRUE(channel->playing());
+    ASSERT_TRUE(harness::waitUntil([&] { return !completions.empty(); }, [] { SoundChannel::deliverCompletions(); }));
+    EXPECT_EQ(completions[0], std::this_thread::get_id());
+    EXPECT_FALSE(channel->playing());
+    EXPECT_NEAR(channel->get_position(), sound.get_length(), 1);
+    // Delivered once only.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(SoundChannel::deliverCompletions(), 0);
+    EXPECT_EQ(completions.size(), 1u);
+}
+
+TEST_F(SoundChannelTest, NothingArrivesUntilTheMainThreadAsks) {
+    Sound sound("audio/short.wav");
+    auto channel = sound.play();
+    ASSERT_NE(channel, nullptr);
+    watch(*channel);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(completions.empty()) << "a completion was dispatched off the main thread's call";
+    EXPECT_EQ(SoundChannel::deliverCompletions(), 1);
+    EXPECT_EQ(completions.size(), 1u);
+}
+
+TEST_F(SoundChannelTest, ANegativeLoopCountPlaysOnceAndCompletes) {
+    Sound sound("audio/short.wav");
+    auto channel = sound.play(0, -1);
+    ASSERT_NE(channel, nullptr);
+    watch(*channel);
+    EXPECT_TRUE(harness::waitUntil([&] { return !completions.empty(); }, [] { SoundChannel::deliverCompletions(); },
+                                   2000))
+        << "a sound asked to loop -1 times never completed";
+}
+
+TEST_F(SoundChannelTest, StopFreezesThePositionAndSuppressesTheCompletion) {
+    Sound sound("audio/long.wav");
+    auto channel = sound.play();
+    ASSERT_NE(channel, nullptr);
+    watch(*channel);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    channel->stop();
+    Float stoppedAt = channel->get_position();
+    EXPECT_GT(stoppedAt, 0);
+    EXPECT_LT(stoppedAt, sound.get_length());
+    channel->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(channel->get_position(), stoppedAt);
+    SoundChannel::deliverCompletions();
+    EXPECT_TRUE(completions.empty());
+}
+
+TEST_F(SoundChannelTest, PlaysFromTheStartTime) {
+    Sound sound("audio/long.wav");
+    auto late = sound.play(900);
+    ASSERT_NE(late, nullptr);
+    EXPECT_GE(late->get_position(), 900);
+    watch(*late);
+    // 100 ms are left: it completes long before the whole second would have passed.
+    auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(harness::waitUntil([&] { return !completions.empty(); }, [] { SoundChannel::deliverCompletions(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(800));
+
+    // A start at or past the end plays nothing and completes at the next delivery.
+    completions.clear();
+    auto past = sound.play(5000);
+    ASSERT_NE(past, nullptr);
+    watch(*past);
+    EXPECT_EQ(SoundChannel::deliverCompletions(), 1);
+    EXPECT_EQ(completions.size(), 1u);
+}
+
+TEST_F(SoundChannelTest, KeepsItsTransformAndAnswersNullForASoundItCannotPlay) {
+    Sound sound("audio/long.wav");
+    SoundTransform quiet(0.25, -0.5);
+    auto channel = sound.play(0, 0, &quiet);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->get_soundTransform(), quiet);
+    channel->set_soundTransform(SoundTransform(2, 3));
+    EXPECT_EQ(channel->get_soundTransform().volume, 2);
+
+    harness::TraceCapture traces;
+    Sound missing("audio/none.wav");
+    EXPECT_EQ(missing.play(), nullptr);
+}
+
+TEST_F(SoundChannelTest, ASoundDroppedWhilePlayingStillCompletes) {
+    std::shared_ptr<SoundChannel> channel;
+    {
+        Sound sound("audio/short.wav");
+        channel = sound.play();
+    }
+    ASSERT_NE(channel, nullptr);
+    watch(*channel);
+    EXPECT_TRUE(harness::waitUntil([&] { return !completions.empty(); }, [] { SoundChannel::deliverCompletions(); }));
 }
 
 }  // namespace

@@ -168,6 +168,27 @@ TEST(Circle, HugeRadiiKeepTheirSquare) {
     EXPECT_FALSE(s.circle->collide(*s.oe.get_mask()));
 }
 
+TEST(Circle, HugeCirclesCostWhatTheGridHolds) {
+    // The circle's square covers about 2⁶⁰ cells; only the few stored ones are looked at.
+    for (bool sloped : {false, true}) {
+        std::shared_ptr<Mask> grid;
+        if (sloped) {
+            auto g = std::make_shared<masks::SlopedGrid>(INT32_MAX, INT32_MAX, 1, 1);
+            g->setTile(5, 3, masks::TileType::Solid);
+            grid = g;
+        } else {
+            auto g = std::make_shared<masks::Grid>(INT32_MAX, INT32_MAX, 1, 1);
+            g->setTile(5, 3);
+            grid = g;
+        }
+        CircleAnd s(1 << 30, grid);
+        s.ce.x = 2e9;  // the centre 2e9 to the right: the cell is beyond the radius
+        EXPECT_FALSE(s.circle->collide(*grid)) << sloped;
+        s.ce.x = 1e9;
+        EXPECT_TRUE(s.circle->collide(*grid)) << sloped;
+    }
+}
+
 TEST(Circle, InAListTheListKeepsTheBox) {
     Entity e;
     auto c = std::make_shared<Circle>(5);

@@ -167,6 +167,22 @@ TEST(Masklist, APlainMaskIsNoMember) {
     EXPECT_EQ(list.get_count(), 1);  // stored before the update failed
 }
 
+TEST(Masklist, NoMemberAndNoCycle) {
+    auto outer = std::make_shared<Masklist>(), inner = std::make_shared<Masklist>();
+    EXPECT_EQ(outer->add(nullptr), nullptr);
+    EXPECT_EQ(outer->get_count(), 0);
+    outer->add(inner);
+    for (const auto& loop : {outer, inner}) {
+        try {
+            inner->add(loop);
+            FAIL() << "no error";
+        } catch (const platform::Error& e) {
+            EXPECT_STREQ(e.what(), "A Masklist cannot contain itself.");
+        }
+    }
+    EXPECT_EQ(inner->get_count(), 0);
+}
+
 TEST(Masklist, ParentReachesEveryMemberAndLeavesWithTheList) {
     auto a = box(1, 1), b = box(1, 1);
     auto list = std::make_shared<Masklist>(Masklist::Masks{a});

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "platform/BitmapData.hpp"
+#include "platform/Error.hpp"
+#include "platform/Sprite.hpp"
+#include "platform/TextField.hpp"
+#include "platform/TextFormat.hpp"
+#include "tests/harness/TestSupport.hpp"
+
+using platform::BitmapData;
+using platform::Float;
+using platform::Int;
+using platform::TextField;
+using platform::TextFormat;
+
+namespace {
+
+// A Debian font file (fonts-dejavu-core), found by its path.
+const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+std::unique_ptr<TextField> field(const std::string& text, const char* font = kMono, Float size = 20) {
+    auto f = std::make_unique<TextField>();
+    f->set_defaultTextFormat(TextFormat(font, size, 0x000000));
+    f->set_text(text);
+    return f;
+}
+
+// Columns and rows of the bitmap that hold any non-transparent pixel: {left, top, right, bottom}.
+std::array<Int, 4> inkBounds(const BitmapData& b) {
+    std::array<Int, 4> box{b.get_width(), b.get_height(), -1, -1};
+    for (Int y = 0; y < b.get_height(); ++y)
+        for (Int x = 0; x < b.get_width(); ++x)
+            if (b.getPixel32(x, y) >> 24) {
+                box[0] = std::min(box[0], x);
+                box[1] = std::min(box[1], y);
+                box[2] = std::max(box[2], x);
+                box[3] = std::max(box[3], y);
+            }
+    return box;
+}
+
+TEST(TextFieldTest, MeasuresTextWithoutTheGutter) {
+    auto one = field("M");
+    auto four = field("MMMM");
+    ASSERT_GT(one->get_textWidth(), 5);
+    // A monospaced font: four letters are four advances, with no gutter counted in.
+    EXPECT_NEAR(four->get_textWidth(), 4 * one->get_textWidth(), 0.01);
+    EXPECT_EQ(four->get_textHeight(), one->get_textHeight());
+    EXPECT_GE(one->get_textHeight(), 20);
+    EXPECT_LT(one->get_textHeight(), 30);
+    EXPECT_EQ(field("")->get_textWidth(), 0);
+    EXPECT_EQ(field("")->get_textHeight(), 0);
+}
+
+TEST(TextFieldTest, LinesBreakAtNewlinesAndWrapAtSpaces) {
+    auto oneLine = field("aaaa bbbb cccc");
+    Float lineHeight = oneLine->get_textHeight();
+    Float word = field("aaaa")->get_textWidth();
+    EXPECT_EQ(oneLine->get_numLines(), 1) << "no wrapping unless asked";
+
+    struct Case {
+        std::string text;
+        bool wrap;
+        Float width;
+        Int lines;
+    };
+    const Case cases[] = {
+        {"aaaa\nbbbb", false, 100, 2},
+        {"aaaa\r\nbbbb\rcccc", false, 100, 3},
+        {"aaaa\n", false, 100, 2},
+        {"aaaa bbbb cccc", true, word + 4 + 1, 3},        // one word per line
+        {"aaaa bbbb cccc", true, 2.6 * word + 4, 2},      // two words fit, the third wraps
+        {"aaaa bbbb cccc", true, 10 * word, 1},
+        {"aaaaaaaaaaaa", true, word + 4 + 1, 3},          // a word longer than the line is cut
+    };
+    for (const auto& c : cases) {
+        auto f = field(c.text);
+        f->set_width(c.width);
+        f->set_wordWrap(c.wrap);
+        EXPECT_EQ(f->get_numLines(), c.lines) << c.text << " at " << c.width;
+        EXPECT_NEAR(f->get_textHeight(), c.lines * lineHeight, 0.01) << c.text;
+    }
+    // Spaces a line broke at take no room.
+    auto wrapped = field("aaaa bbbb");
+    wrapped->set_width(word + 4 + 1);
+    wrapped->set_wordWrap(true);
+    EXPECT_NEAR(wrapped->get_textWidth(), word, 0.01);
+}
+
+TEST(TextFieldTest, LeadingGoesBetweenLinesOnly) {
+    auto plain = field("a\nb\nc");
+    auto spaced = field("a\nb\nc");
+    TextFormat leading;
+    leading.leading = 5;
+    spaced->setTextFormat(leading);
+    EXPECT_NEAR(spaced->get_textHeight(), plain->get_textHeight() + 10, 0.01);
+}
+
+TEST(TextFieldTest, TextLandsInsideTheGutterAlignedAsAsked) {
+    for (const char* align : {"left", "center", "right"}) {
+        auto f = field("MM");
+        f->set_width(100);
+        f->set_height(40);
+        TextFormat a;
+        a.align = align;
+        f->setTextFormat(a);
+        BitmapData target(100, 40, true, 0);
+        f->drawInto(target);
+        auto ink = inkBounds(target);
+        ASSERT_GE(ink[2], 0) << align << ": nothing drawn";
+        Float w = f->get_textWidth();
+        Float expectedLeft = std::string(align) == "left" ? 2 : std::string(align) == "right" ? 98 - w : (100 - w) / 2;
+        // The glyphs' ink sits within their advances.
+        EXPECT_GE(ink[0], std::floor(expectedLeft) - 1) << align;
+        EXPECT_LE(ink[2], std::ceil(expectedLeft + w) + 1) << align;
+        EXPECT_GE(ink[1], 2) << align;
+        EXPECT_LE(ink[3], 2 + f->get_textHeight()) << align;
+    }
+}
+
+TEST(TextFieldTest, CharacterFormatsColourTheirOwnRange) {
+    auto f = field("MMM");
+    f->set_width(200);
+    TextFormat red;
+    red.color = 0xFF0000;
+    f->setTextFormat(red, 1, 2);
+    BitmapData target(200, 40, true, 0);
+    f->drawInto(target);
+    Float advance = f->get_textWidth() / 3;
+    auto strongest = [&](Int from, Int to) {
+        std::uint32_t best = 0;
+        for (Int y = 0; y < 40; ++y)
+            for (Int x = from; x < to; ++x) {
+                auto p = target.getPixel32(x, y);
+                if ((p >> 24) > (best >> 24)) best = p;
+            }
+        return best;
+    };
+    auto first = strongest(2, 2 + platform::toInt(advance));
+    auto middle = strongest(2 + platform::toInt(advance) + 1, 2 + platform::toInt(2 * advance));
+    EXPECT_EQ(first, 0xFF000000u);
+    EXPECT_EQ(middle, 0xFFFF0000u);
+    EXPECT_EQ(f->getTextFormat(1, 2).color, 0xFF0000);
+    EXPECT_EQ(f->getTextFormat(0, 3).color, std::nullopt) << "a colour that differs over the range";
+    EXPECT_EQ(f->getTextFormat(0, 3).size, 20);
+}
+
+TEST(TextFieldTest, DrawingIsClippedToTheBoxAndTheTarget) {
+    auto f = field("MMMMMMMMMM");
+    f->set_width(30);
+    f->set_height(10);
+    BitmapData target(100, 100, true, 0);
+    f->drawInto(target, 50, 50);
+    auto ink = inkBounds(target);
+    ASSERT_GE(ink[2], 0);
+    EXPECT_GE(ink[0], 50);
+    EXPECT_LE(ink[2], 79);
+    EXPECT_LE(ink[3], 59);
+    // Off the target's edges: nothing to check but that nothing breaks.
+    f->drawInto(target, -1000, 95);
+    f->drawInto(target, 1 << 30, 1 << 30);
+}
+
+TEST(TextFieldTest, FormatPropertiesByName) {
+    TextFormat f;
+    f.setProperty("size", Float(12));
+    f.setProperty("color", Float(0x00FF00));
+    f.setProperty("bold", true);
+    EXPECT_EQ(f.size, 12);
+    EXPECT_EQ(f.color, 0x00FF00);
+    EXPECT_EQ(f.getProperty("bold"), platform::TextValue(true));
+    EXPECT_EQ(f.getProperty("font"), platform::TextValue(std::monostate{}));
+    try {
+        f.setProperty("colour", Float(1));
+        FAIL();
+    } catch (const platform::Error& e) {
+        EXPECT_STREQ(e.what(), "\"colour\" is not a TextFormat property");
+    }
+    EXPECT_THROW(f.setProperty("size", std::string("big")), platform::Error);
+
+    TextField t;
+    t.setProperty("textColor", Float(0x123456));
+    EXPECT_EQ(t.get_textColor(), 0x123456);
+    EXPECT_EQ(t.getProperty("nothing"), std::nullopt);
+    EXPECT_THROW(t.setProperty("nothing", true), platform::Error);
+}
+
+TEST(TextFieldTest, AnUnknownFontIsReportedOnceAndMalformedTextDoesNotBreakLayout) {
+    harness::TraceCapture traces;
+    auto f = field("abc", "no such font");
+    EXPECT_EQ(f->get_textWidth(), 0);
+    f->set_text("abcd");
+    EXPECT_EQ(f->get_textWidth(), 0);
+    EXPECT_EQ(traces.lines().size(), 1u);
+
+    auto broken = field(std::string("a\xC3") + "\xFF" + "b\xE2\x82");
+    EXPECT_GT(broken->get_textWidth(), 0);
+    auto accents = field("\xC3\xA9t\xC3\xA9");  // "été": three characters
+    EXPECT_NEAR(accents->get_textWidth(), field("ete")->get_textWidth(), 0.01);
+}
+
+TEST(TextFieldTest, OnTheDisplayListItShowsItsTextThroughItsBitmap) {
+    auto f = std::make_shared<TextField>();
+    f->set_defaultTextFormat(TextFormat(kSans, 16, 0xFFFFFF));
+    f->set_text("Hi");
+    EXPECT_EQ(f->bitmapData, nullptr) << "nothing is drawn while it is off the list";
+    auto parent = std::make_shared<platform::Sprite>();
+    parent->addChild(f);
+    ASSERT_NE(f->bitmapData, nullptr);
+    EXPECT_EQ(f->bitmapData->get_width(), 100);
+    EXPECT_GE(inkBounds(*f->bitmapData)[2], 0);
+    f->set_text("");
+    EXPECT_EQ(inkBounds(*f->bitmapData)[2], -1) << "old text left behind";
+}
+
+}  // namespace
