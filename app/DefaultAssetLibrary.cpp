@@ -12,10 +12,10 @@
 #include "platform/Error.hpp"
 #include "platform/Font.hpp"
 #include "platform/Sound.hpp"
+#include "platform/StaticReset.hpp"
 #include "platform/System.hpp"
 #include "platform/Timer.hpp"
 #include "platform/Trace.hpp"
-#include "platform/StaticReset.hpp"
 
 using platform::AssetType;
 using platform::BitmapData;
@@ -384,5 +384,6 @@ void DefaultAssetLibrary::resetStatics() {
 }
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::LOADERS, &::DefaultAssetLibrary::resetStatics);
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::LOADERS,
+                                                   &::DefaultAssetLibrary::resetStatics);
 }  // namespace

@@ -16,4 +16,3 @@ static void BM_EmptyFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EmptyFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
-

@@ -17,14 +17,14 @@ public:
 
 }  // namespace com::quorvel
 
-#define QUORVEL_CLASS_BODY_(dotted, virtuality, overriding)                                         \
-public:                                                                                             \
-    static constexpr const char* CLASS_NAME = dotted;                                               \
-    virtuality const char* className() const overriding { return CLASS_NAME; }                      \
-                                                                                                    \
-private:                                                                                            \
-    static inline const bool _classNameRegistered = ::com::quorvel::ClassRegistry::add(dotted);     \
-                                                                                                    \
+#define QUORVEL_CLASS_BODY_(dotted, virtuality, overriding)                                     \
+public:                                                                                         \
+    static constexpr const char* CLASS_NAME = dotted;                                           \
+    virtuality const char* className() const overriding { return CLASS_NAME; }                  \
+                                                                                                \
+private:                                                                                        \
+    static inline const bool _classNameRegistered = ::com::quorvel::ClassRegistry::add(dotted); \
+                                                                                                \
 public:
 
 // In the first named class of a hierarchy: declares the virtual className().

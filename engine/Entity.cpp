@@ -210,10 +210,12 @@ bool Entity::masksHit(Entity& e) {
 }
 
 std::shared_ptr<Entity> Entity::collide(const std::string& type, Float px, Float py) {
-    if (!_scene) return nullptr;
-    std::shared_ptr<EntityList> list = _scene->typeList(type);
-    if (!collidable || !list) return nullptr;
+    if (!_scene || !collidable) return nullptr;
+    // The query records the entity's own position even when no entity has the type yet: callers
+    // read _x and _y as "where it stood at its last query".
     PositionRestore restore(*this, px, py);
+    std::shared_ptr<EntityList> list = _scene->typeList(type);
+    if (!list) return nullptr;
     return list->walk([&](const std::shared_ptr<Entity>& e) {
         return e.get() != this && e->collidable && boxesOverlap(px, py, *e) && masksHit(*e);
     });

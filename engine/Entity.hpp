@@ -241,27 +241,39 @@ std::shared_ptr<Entity> EntityList::walk(F&& f) const {
 namespace detail {
 template <class O>
 Float hitboxWidth(const O& o) {
-    if constexpr (requires { o.get_width(); }) return static_cast<Float>(o.get_width());
-    else if constexpr (requires { o.width; }) return static_cast<Float>(o.width);
-    else return 0;
+    if constexpr (requires { o.get_width(); })
+        return static_cast<Float>(o.get_width());
+    else if constexpr (requires { o.width; })
+        return static_cast<Float>(o.width);
+    else
+        return 0;
 }
 template <class O>
 Float hitboxHeight(const O& o) {
-    if constexpr (requires { o.get_height(); }) return static_cast<Float>(o.get_height());
-    else if constexpr (requires { o.height; }) return static_cast<Float>(o.height);
-    else return 0;
+    if constexpr (requires { o.get_height(); })
+        return static_cast<Float>(o.get_height());
+    else if constexpr (requires { o.height; })
+        return static_cast<Float>(o.height);
+    else
+        return 0;
 }
 template <class O>
 Float hitboxX(const O& o) {
-    if constexpr (requires { o.get_x(); }) return static_cast<Float>(o.get_x());
-    else if constexpr (requires { o.x; }) return static_cast<Float>(o.x);
-    else return 0;
+    if constexpr (requires { o.get_x(); })
+        return static_cast<Float>(o.get_x());
+    else if constexpr (requires { o.x; })
+        return static_cast<Float>(o.x);
+    else
+        return 0;
 }
 template <class O>
 Float hitboxY(const O& o) {
-    if constexpr (requires { o.get_y(); }) return static_cast<Float>(o.get_y());
-    else if constexpr (requires { o.y; }) return static_cast<Float>(o.y);
-    else return 0;
+    if constexpr (requires { o.get_y(); })
+        return static_cast<Float>(o.get_y());
+    else if constexpr (requires { o.y; })
+        return static_cast<Float>(o.y);
+    else
+        return 0;
 }
 }  // namespace detail
 
@@ -269,7 +281,10 @@ template <class O>
 void Entity::setHitboxTo(const O& o) {
     width = platform::toInt(detail::hitboxWidth(o));
     height = platform::toInt(detail::hitboxHeight(o));
-    if constexpr (std::is_aggregate_v<O> && requires { o.originX; o.originY; }) {
+    if constexpr (std::is_aggregate_v<O> && requires {
+                      o.originX;
+                      o.originY;
+                  }) {
         originX = platform::toInt(static_cast<Float>(o.originX));
         originY = platform::toInt(static_cast<Float>(o.originY));
     } else {

@@ -36,9 +36,7 @@ std::shared_ptr<Scene> QVL::set_scene(std::shared_ptr<Scene> value) {
     return engine->set_scene(std::move(value));
 }
 
-bool QVL::get_fullscreen() {
-    return stage && stage->get_displayState() == platform::StageDisplayState::FULL_SCREEN;
-}
+bool QVL::get_fullscreen() { return stage && stage->get_displayState() == platform::StageDisplayState::FULL_SCREEN; }
 
 bool QVL::set_fullscreen(bool value) {
     if (stage)
@@ -193,14 +191,13 @@ Float QVL::timeFlag() {
 }
 
 std::shared_ptr<tweens::misc::MultiVarTween> QVL::tween(std::shared_ptr<Reflective> object,
-                                                       std::optional<tweens::misc::MultiVarTween::Values> values,
-                                                       Float duration, std::shared_ptr<TweenOptions> options) {
+                                                        std::optional<tweens::misc::MultiVarTween::Values> values,
+                                                        Float duration, std::shared_ptr<TweenOptions> options) {
     if (options && options->delay) {
         Float delay = *options->delay;
         options->delay.reset();
-        alarm(delay, [object, values, duration, options](tweens::TweenEvent&) {
-            tween(object, values, duration, options);
-        });
+        alarm(delay,
+              [object, values, duration, options](tweens::TweenEvent&) { tween(object, values, duration, options); });
         return nullptr;
     }
     TweenType type = TweenType::OneShot;

@@ -45,7 +45,8 @@ public:
     }
     // A property: plainGet/plainSet reach its storage (absent when it has none), get/set run the
     // accessors.
-    PropertyTable& property(const std::string& name, Getter get, Setter set, Getter plainGet = {}, Setter plainSet = {}) {
+    PropertyTable& property(const std::string& name, Getter get, Setter set, Getter plainGet = {},
+                            Setter plainSet = {}) {
         _entries[name] = {std::move(plainGet), std::move(plainSet), std::move(get), std::move(set)};
         return *this;
     }

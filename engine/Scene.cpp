@@ -392,8 +392,7 @@ std::shared_ptr<Entity> Scene::collideLine(const std::string& type, Int fromX, I
     return nullptr;
 }
 
-void Scene::collideRectInto(const std::string& type, Float rX, Float rY, Float rWidth, Float rHeight,
-                            Entities& into) {
+void Scene::collideRectInto(const std::string& type, Float rX, Float rY, Float rWidth, Float rHeight, Entities& into) {
     std::shared_ptr<EntityList> list = typeList(type);
     if (!list) return;
     list->walk([&](const std::shared_ptr<Entity>& e) {

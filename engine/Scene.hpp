@@ -89,8 +89,7 @@ public:
     // --- queued requests ----------------------------------------------------------------------------
     virtual std::shared_ptr<Entity> add(std::shared_ptr<Entity> e);
     template <class T>
-        requires(std::derived_from<T, Entity> && !std::is_same_v<T, Entity>)
-    std::shared_ptr<T> add(std::shared_ptr<T> e) {
+    requires(std::derived_from<T, Entity> && !std::is_same_v<T, Entity>) std::shared_ptr<T> add(std::shared_ptr<T> e) {
         add(std::shared_ptr<Entity>(e));
         return e;
     }
@@ -113,8 +112,7 @@ public:
                                                Float y = 0);
     // A new invisible, inactive, collidable entity at (x, y) on layer 0 with the mask and the type,
     // queued for addition.
-    virtual std::shared_ptr<Entity> addMask(std::shared_ptr<Mask> mask, const std::string& type, Int x = 0,
-                                            Int y = 0);
+    virtual std::shared_ptr<Entity> addMask(std::shared_ptr<Mask> mask, const std::string& type, Int x = 0, Int y = 0);
     // The most recently recycled entity of class T, as it was left, or a new T(args...); queued for
     // addition when addToScene.
     template <NamedEntityClass T, class... Args>
@@ -156,18 +154,14 @@ public:
                                  Entities& into);
     virtual void collidePointInto(const std::string& type, Float pX, Float pY, Entities& into);
     // Every entity of the type (collidable or not) whose position lies strictly inside the circle.
-    virtual void collideCircleInto(const std::string& type, Float circleX, Float circleY, Float radius,
-                                   Entities& into);
+    virtual void collideCircleInto(const std::string& type, Float circleX, Float circleY, Float radius, Entities& into);
 
     // --- nearest (squared distances; ties go to the entity nearer the head of the type list) --------
-    virtual std::shared_ptr<Entity> nearestToRect(const std::string& type, Float x, Float y, Float width,
-                                                  Float height);
-    virtual std::shared_ptr<Entity> nearestToEntity(const std::string& type, const Entity& e,
-                                                    bool useHitboxes = false);
+    virtual std::shared_ptr<Entity> nearestToRect(const std::string& type, Float x, Float y, Float width, Float height);
+    virtual std::shared_ptr<Entity> nearestToEntity(const std::string& type, const Entity& e, bool useHitboxes = false);
     template <class T>
     std::shared_ptr<Entity> nearestToClass(const std::string& type, const Entity& e, bool useHitboxes = false);
-    virtual std::shared_ptr<Entity> nearestToPoint(const std::string& type, Float x, Float y,
-                                                   bool useHitboxes = false);
+    virtual std::shared_ptr<Entity> nearestToPoint(const std::string& type, Float x, Float y, bool useHitboxes = false);
 
     // --- counts and lookups --------------------------------------------------------------------------
     virtual Int get_count() const { return _update.length(); }

@@ -10,6 +10,10 @@
 #include "engine/Entity.hpp"
 #include "game/Idea.hpp"
 #include "platform/Array.hpp"
+#include "platform/Int.hpp"
+
+using platform::Float;
+using platform::Int;
 
 namespace com::quorvel::graphics {
 class Graphiclist;
@@ -56,8 +60,9 @@ public:
     platform::Array<Int> resultatTirage;
     Int _tmpXX = 0, resultatFinal = 0;
     Float _tirage = 0;
-    // Read-outs of the ideas' values; kept current, never drawn.
-    platform::Array<std::shared_ptr<Text>> tabTxtDebug;
+    // Read-outs of the ideas' values, kept current and never drawn: plain texts rather than Text
+    // drawables, which would lay out their glyphs again at every persuasion step.
+    platform::Array<std::string> tabTxtDebug;
     std::shared_ptr<Spritemap> spriteVisage;
     // Which way the legs last turned: 1 right, −1 left, 0 before the first turn.
     Int signDust = 0;

@@ -11,6 +11,13 @@
 #include "platform/Array.hpp"
 #include "platform/Int.hpp"
 
+using platform::Float;
+using platform::Int;
+
+namespace com::quorvel::graphics {
+class Text;
+}
+
 class G {
 public:
     G() = delete;
@@ -35,6 +42,8 @@ public:
     static std::optional<std::string> getIdea(Int type, Int index);
     // Draws this round's slogan of each type, one draw per type in type order.
     static void changePhrases();
+    // A text drawable in the game's font, "font/Serif-Regular.ttf", every other option at its default.
+    static std::shared_ptr<com::quorvel::graphics::Text> newText(const std::string& text);
     // What a new game from the title starts from: round 0 and the neutral idea alone.
     static void newGame();
 

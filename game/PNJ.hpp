@@ -7,7 +7,11 @@
 #include <optional>
 
 #include "game/Character.hpp"
+#include "platform/Int.hpp"
 #include "platform/Point.hpp"
+
+using platform::Float;
+using platform::Int;
 
 namespace com::quorvel::utils {
 class Joystick;

@@ -5,6 +5,10 @@
 #include <memory>
 
 #include "game/Character.hpp"
+#include "platform/Int.hpp"
+
+using platform::Float;
+using platform::Int;
 
 namespace com::quorvel::utils {
 class Joystick;

@@ -10,6 +10,9 @@
 #include "engine/Scene.hpp"
 #include "platform/Int.hpp"
 
+using platform::Float;
+using platform::Int;
+
 namespace com::quorvel::graphics {
 class Image;
 }

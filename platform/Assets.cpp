@@ -6,8 +6,8 @@
 #include "platform/EventDispatcher.hpp"
 #include "platform/Font.hpp"
 #include "platform/Sound.hpp"
-#include "platform/Trace.hpp"
 #include "platform/StaticReset.hpp"
+#include "platform/Trace.hpp"
 
 namespace platform {
 
@@ -28,8 +28,8 @@ std::pair<std::string, std::string> split(const std::string& id) {
 // One lookup through the registry's cache of that kind: a hit answers at once, a miss asks the
 // library and keeps what it answered.
 template <class T, class Load>
-std::shared_ptr<T> Assets::lookup(std::map<std::string, std::shared_ptr<T>>& map, const std::string& id,
-                                  AssetType type, bool useCache, Load load) {
+std::shared_ptr<T> Assets::lookup(std::map<std::string, std::shared_ptr<T>>& map, const std::string& id, AssetType type,
+                                  bool useCache, Load load) {
     useCache = useCache && cache.enabled;
     if (useCache)
         if (auto it = map.find(id); it != map.end()) return it->second;

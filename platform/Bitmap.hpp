@@ -13,7 +13,10 @@ class Bitmap : public DisplayObject {
 public:
     explicit Bitmap(std::shared_ptr<BitmapData> data = nullptr, PixelSnapping snapping = PixelSnapping::AUTO,
                     bool smoothing = false)
-        : DisplayObject(DisplayKind::BITMAP), bitmapData(std::move(data)), pixelSnapping(snapping), smoothing(smoothing) {}
+        : DisplayObject(DisplayKind::BITMAP),
+          bitmapData(std::move(data)),
+          pixelSnapping(snapping),
+          smoothing(smoothing) {}
 
     std::shared_ptr<BitmapData> bitmapData;
     PixelSnapping pixelSnapping;

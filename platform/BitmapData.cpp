@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ByteArray.hpp"
+#include "platform/DisplayObject.hpp"
 #include "platform/DrawList.hpp"
 #include "platform/DrawListBuilder.hpp"
 #include "platform/ImageDecoder.hpp"
@@ -151,7 +152,8 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
             std::copy_n(src, width, dst);
         }
     }
-    markChanged();
+    markChanged(static_cast<Int>(x0 + dx), static_cast<Int>(y0 + dy), static_cast<Int>(x1 - x0),
+                static_cast<Int>(y1 - y0));
 }
 
 void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const ColorTransform* colorTransform,
@@ -193,26 +195,29 @@ void BitmapData::draw(const DisplayObject& source, const Matrix* matrix, const C
     if (_disposed) return;
     const PixelBox box = clipRect ? pixelBox(*clipRect, _width, _height) : PixelBox{0, 0, _width, _height};
     if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    // The object is drawn as the screen draws it, from its own space: the same walk, then each quad
+    // composited here in order.
     DrawList list;
     appendToDrawList(source, list, matrix ? *matrix : Matrix(), colorTransform ? *colorTransform : ColorTransform(),
                      false);
-    const PixelTarget target{_pixels.data(), _width, _height, _width};
-    PreparedQuad prepared;
+    std::unique_ptr<BitmapData> snapshot;
     for (DrawQuad quad : list.quads()) {
-        // The call's blend mode and smoothing apply to the whole object, as to a single bitmap.
-        if (blendMode != BlendMode::NORMAL) quad.blend = blendMode;
-        quad.smooth = quad.smooth || smoothing;
-        // A bitmap inside the object being drawn into itself is sampled as it was before the draw.
-        std::unique_ptr<BitmapData> snapshot;
         if (quad.texture == this) {
-            snapshot = std::make_unique<BitmapData>(0, 0, _transparent, 0);
-            snapshot->setSurface(_width, _height, _transparent, _pixels);
+            // A picture of this very bitmap reads it as it was before this draw began.
+            if (!snapshot) {
+                snapshot = std::make_unique<BitmapData>(0, 0, _transparent, 0);
+                snapshot->setSurface(_width, _height, _transparent, _pixels);
+            }
             quad.texture = snapshot.get();
         }
-        if (QuadRasterizer::prepare(quad, _width, _height, prepared))
-            QuadRasterizer::draw(prepared, target, box.y0, box.y1, box.x0, box.x1);
+        if (blendMode != BlendMode::NORMAL) quad.blend = blendMode;
+        quad.smooth = quad.smooth || smoothing;
+        PreparedQuad prepared;
+        if (!QuadRasterizer::prepare(quad, _width, _height, prepared)) continue;
+        QuadRasterizer::draw(prepared, PixelTarget{_pixels.data(), _width, _height, _width}, box.y0, box.y1, box.x0,
+                             box.x1);
     }
-    markChanged();
+    if (!list.empty()) markChanged(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }
 
 void BitmapData::colorTransform(const Rectangle& rect, const ColorTransform& transform) {
@@ -231,7 +236,7 @@ void BitmapData::colorTransform(const Rectangle& rect, const ColorTransform& tra
         std::uint32_t* row = _pixels.data() + static_cast<std::size_t>(y) * _width;
         for (Int x = box.x0; x < box.x1; ++x) row[x] = pixel::applyColor(row[x], op);
     }
-    markChanged();
+    markChanged(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }
 
 std::shared_ptr<BitmapData> BitmapData::clone() const {

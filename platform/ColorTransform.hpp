@@ -10,8 +10,14 @@ struct ColorTransform {
 
     ColorTransform() = default;
     ColorTransform(Float rm, Float gm, Float bm, Float am, Float ro = 0, Float go = 0, Float bo = 0, Float ao = 0)
-        : redMultiplier(rm), greenMultiplier(gm), blueMultiplier(bm), alphaMultiplier(am),
-          redOffset(ro), greenOffset(go), blueOffset(bo), alphaOffset(ao) {}
+        : redMultiplier(rm),
+          greenMultiplier(gm),
+          blueMultiplier(bm),
+          alphaMultiplier(am),
+          redOffset(ro),
+          greenOffset(go),
+          blueOffset(bo),
+          alphaOffset(ao) {}
 
     // this followed by second.
     void concat(const ColorTransform& second);

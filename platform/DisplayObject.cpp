@@ -87,8 +87,10 @@ Rectangle transformed(const Rectangle& r, const Matrix& m) {
                         m.transformPoint({r.x, r.bottom()}), m.transformPoint({r.right(), r.bottom()})};
     Float l = corners[0].x, t = corners[0].y, rr = l, b = t;
     for (const auto& c : corners) {
-        l = std::min(l, c.x); rr = std::max(rr, c.x);
-        t = std::min(t, c.y); b = std::max(b, c.y);
+        l = std::min(l, c.x);
+        rr = std::max(rr, c.x);
+        t = std::min(t, c.y);
+        b = std::max(b, c.y);
     }
     return {l, t, rr - l, b - t};
 }

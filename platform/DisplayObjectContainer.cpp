@@ -96,9 +96,15 @@ Rectangle DisplayObjectContainer::localBounds() const {
         Point pts[4] = {m.transformPoint({cb.x, cb.y}), m.transformPoint({cb.right(), cb.y}),
                         m.transformPoint({cb.x, cb.bottom()}), m.transformPoint({cb.right(), cb.bottom()})};
         for (const auto& p : pts) {
-            if (!any) { l = r = p.x; t = b = p.y; any = true; }
-            l = std::min(l, p.x); r = std::max(r, p.x);
-            t = std::min(t, p.y); b = std::max(b, p.y);
+            if (!any) {
+                l = r = p.x;
+                t = b = p.y;
+                any = true;
+            }
+            l = std::min(l, p.x);
+            r = std::max(r, p.x);
+            t = std::min(t, p.y);
+            b = std::max(b, p.y);
         }
     }
     return any ? Rectangle(l, t, r - l, b - t) : Rectangle();

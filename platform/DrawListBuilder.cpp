@@ -37,26 +37,30 @@ bool drawable(const Matrix& m) {
     return det != 0 && std::isfinite(det) && std::isfinite(m.tx) && std::isfinite(m.ty);
 }
 
+// The whole of texture, mapped by m.
+void pushWhole(DrawList& list, const Matrix& m, const ColorTransform& ct, const BitmapData* texture, bool smooth) {
+    DrawQuad& q = list.push();
+    setMatrix(q, m);
+    q.sx = q.sy = 0;
+    q.sw = static_cast<float>(texture->get_width());
+    q.sh = static_cast<float>(texture->get_height());
+    setColor(q, ct);
+    q.texture = texture;
+    q.blend = BlendMode::NORMAL;
+    q.smooth = smooth;
+}
+
 void appendBitmap(const Bitmap& bitmap, DrawList& list, Matrix m, const ColorTransform& ct) {
     const BitmapData* data = bitmap.bitmapData.get();
     if (!data || data->disposed() || data->get_width() == 0 || data->get_height() == 0) return;
-    bool snap = bitmap.pixelSnapping == PixelSnapping::ALWAYS ||
-                (bitmap.pixelSnapping == PixelSnapping::AUTO && m.b == 0 && m.c == 0 && std::abs(m.a) == 1 &&
-                 std::abs(m.d) == 1);
+    bool snap =
+        bitmap.pixelSnapping == PixelSnapping::ALWAYS || (bitmap.pixelSnapping == PixelSnapping::AUTO && m.b == 0 &&
+                                                          m.c == 0 && std::abs(m.a) == 1 && std::abs(m.d) == 1);
     if (snap) {
         m.tx = std::round(m.tx);
         m.ty = std::round(m.ty);
     }
-    if (!drawable(m)) return;
-    DrawQuad& q = list.push();
-    setMatrix(q, m);
-    q.sx = q.sy = 0;
-    q.sw = static_cast<float>(data->get_width());
-    q.sh = static_cast<float>(data->get_height());
-    setColor(q, ct);
-    q.texture = data;
-    q.blend = BlendMode::NORMAL;
-    q.smooth = bitmap.smoothing;
+    if (drawable(m)) pushWhole(list, m, ct, data, bitmap.smoothing);
 }
 
 void appendGraphics(const Graphics& graphics, DrawList& list, const Matrix& m, const ColorTransform& ct) {
@@ -68,16 +72,7 @@ void appendGraphics(const Graphics& graphics, DrawList& list, const Matrix& m, c
             if (!raster) continue;
             Matrix at(1, 0, 0, 1, ox, oy);
             at.concat(m);
-            if (!drawable(at)) continue;
-            DrawQuad& q = list.push();
-            setMatrix(q, at);
-            q.sx = q.sy = 0;
-            q.sw = static_cast<float>(raster->get_width());
-            q.sh = static_cast<float>(raster->get_height());
-            setColor(q, ct);
-            q.texture = raster;
-            q.blend = BlendMode::NORMAL;
-            q.smooth = true;
+            if (drawable(at)) pushWhole(list, at, ct, raster, true);
             continue;
         }
         for (const DrawQuad& tile : s.quads) {
@@ -121,12 +116,17 @@ void append(const DisplayObject& object, DrawList& list, const Matrix& parent, c
     if (!(ct.alphaMultiplier > 0) && !(ct.alphaOffset > 0)) return;
 
     switch (object.kind()) {
-        case DisplayKind::BITMAP: appendBitmap(static_cast<const Bitmap&>(object), list, m, ct); return;
+        case DisplayKind::BITMAP:
+            appendBitmap(static_cast<const Bitmap&>(object), list, m, ct);
+            return;
         case DisplayKind::SPRITE:
-            if (const auto& graphics = static_cast<const Sprite&>(object).graphics) appendGraphics(*graphics, list, m, ct);
+            if (const auto& graphics = static_cast<const Sprite&>(object).graphics)
+                appendGraphics(*graphics, list, m, ct);
             break;
-        case DisplayKind::OBJECT: return;
-        default: break;
+        case DisplayKind::OBJECT:
+            return;
+        default:
+            break;
     }
     // No copy of the children: drawing never adds or removes any.
     for (const auto& child : static_cast<const DisplayObjectContainer&>(object).children())

@@ -18,11 +18,11 @@ ListenerId EventDispatcher::addEntry(const std::string& type, Listener listener,
         e->removed = true;
         return true;
     });
-    auto entry = std::make_shared<Entry>(
-        Entry{type, _nextId++, priority, std::make_shared<Listener>(std::move(listener)), false, weak, std::move(owner)});
+    auto entry = std::make_shared<Entry>(Entry{
+        type, _nextId++, priority, std::make_shared<Listener>(std::move(listener)), false, weak, std::move(owner)});
     // Stable insertion by descending priority keeps registration order among equals.
-    auto pos = std::find_if(_listeners.begin(), _listeners.end(),
-                            [&](const auto& e) { return e->priority < priority; });
+    auto pos =
+        std::find_if(_listeners.begin(), _listeners.end(), [&](const auto& e) { return e->priority < priority; });
     _listeners.insert(pos, entry);
     return entry->id;
 }

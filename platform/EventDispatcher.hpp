@@ -26,8 +26,8 @@ public:
     // useCapture is accepted for the callers' sake: this dispatcher has no capture phase. A plain
     // function is held as given (whatever it captures, it owns), so useWeakReference has nothing
     // to weaken here; the form below names the listener's owner and can hold it weakly.
-    ListenerId addEventListener(const std::string& type, Listener listener, bool useCapture = false,
-                                int priority = 0, bool useWeakReference = false);
+    ListenerId addEventListener(const std::string& type, Listener listener, bool useCapture = false, int priority = 0,
+                                bool useWeakReference = false);
     // A listener that belongs to owner: call(owner, event) runs for each event. With
     // useWeakReference the dispatcher keeps owner only weakly, so an object listening to itself
     // (or to anything it owns) can still be freed; once owner is gone the listener is dropped.
@@ -36,11 +36,15 @@ public:
     ListenerId addEventListener(const std::string& type, const std::shared_ptr<T>& owner, F call,
                                 bool useCapture = false, int priority = 0, bool useWeakReference = false) {
         if (!useWeakReference)
-            return addEventListener(type, [owner, call](Event& e) { call(*owner, e); }, useCapture, priority);
+            return addEventListener(
+                type, [owner, call](Event& e) { call(*owner, e); }, useCapture, priority);
         std::weak_ptr<T> weak = owner;
-        return addEntry(type, [weak, call](Event& e) {
-            if (auto strong = weak.lock()) call(*strong, e);
-        }, priority, true, weak);
+        return addEntry(
+            type,
+            [weak, call](Event& e) {
+                if (auto strong = weak.lock()) call(*strong, e);
+            },
+            priority, true, weak);
     }
     void removeEventListener(const std::string& type, ListenerId id);
     bool hasEventListener(const std::string& type) const;

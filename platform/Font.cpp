@@ -7,8 +7,8 @@
 
 #include "platform/ByteArray.hpp"
 #include "platform/Resources.hpp"
-#include "platform/Trace.hpp"
 #include "platform/StaticReset.hpp"
+#include "platform/Trace.hpp"
 
 namespace platform {
 

@@ -33,12 +33,26 @@ void Graphics::push(const Command& c) {
         }
     }
     _segments[_used - 1].commands.push_back(c);
+    _all.push_back(c);
     switch (c.op) {
-        case Op::LineStyle: _lineStyle = c; break;
-        case Op::BeginFill: case Op::EndFill: _fill = c; break;
-        case Op::MoveTo: case Op::LineTo: _penX = c.v[0]; _penY = c.v[1]; break;
-        case Op::CurveTo: _penX = c.v[2]; _penY = c.v[3]; break;
-        default: break;
+        case Op::LineStyle:
+            _lineStyle = c;
+            break;
+        case Op::BeginFill:
+        case Op::EndFill:
+            _fill = c;
+            break;
+        case Op::MoveTo:
+        case Op::LineTo:
+            _penX = c.v[0];
+            _penY = c.v[1];
+            break;
+        case Op::CurveTo:
+            _penX = c.v[2];
+            _penY = c.v[3];
+            break;
+        default:
+            break;
     }
 }
 
@@ -46,6 +60,7 @@ void Graphics::clear() {
     // Segments past _used keep their vectors and rasters for reuse; only borrowed textures go.
     for (std::size_t i = 0; i < _used; ++i) _segments[i].texture.reset();
     _used = 0;
+    _all.clear();
     _lineStyle = {Op::LineStyle, {std::numeric_limits<Float>::quiet_NaN(), 1}};
     _fill = {Op::EndFill};
     _penX = _penY = 0;
@@ -57,9 +72,7 @@ std::vector<DrawQuad>& Graphics::beginQuads(std::shared_ptr<BitmapData> texture)
     return s.quads;
 }
 
-void Graphics::lineStyle(Float thickness, Int color, Float alpha) {
-    push({Op::LineStyle, {thickness, alpha}, color});
-}
+void Graphics::lineStyle(Float thickness, Int color, Float alpha) { push({Op::LineStyle, {thickness, alpha}, color}); }
 void Graphics::beginFill(Int color, Float alpha) { push({Op::BeginFill, {alpha}, color}); }
 void Graphics::endFill() { push({Op::EndFill}); }
 void Graphics::moveTo(Float x, Float y) { push({Op::MoveTo, {x, y}}); }
@@ -79,8 +92,15 @@ struct Box {
     Float l = 0, t = 0, r = 0, b = 0;
     void take(Float x, Float y) {
         if (!std::isfinite(x) || !std::isfinite(y)) return;
-        if (!any) { l = r = x; t = b = y; any = true; }
-        l = std::min(l, x); r = std::max(r, x); t = std::min(t, y); b = std::max(b, y);
+        if (!any) {
+            l = r = x;
+            t = b = y;
+            any = true;
+        }
+        l = std::min(l, x);
+        r = std::max(r, x);
+        t = std::min(t, y);
+        b = std::max(b, y);
     }
 };
 
@@ -94,16 +114,32 @@ Box commandBounds(const std::vector<Graphics::Command>& commands) {
     };
     for (const auto& c : commands) {
         switch (c.op) {
-            case Op::LineStyle: lineWidth = c.v[0]; break;
-            case Op::MoveTo: case Op::LineTo: take(c.v[0], c.v[1]); break;
-            case Op::CurveTo: take(c.v[0], c.v[1]); take(c.v[2], c.v[3]); break;
-            case Op::Rect: case Op::RoundRect: case Op::Ellipse:
-                take(c.v[0], c.v[1]); take(c.v[0] + c.v[2], c.v[1] + c.v[3]); break;
-            default: break;
+            case Op::LineStyle:
+                lineWidth = c.v[0];
+                break;
+            case Op::MoveTo:
+            case Op::LineTo:
+                take(c.v[0], c.v[1]);
+                break;
+            case Op::CurveTo:
+                take(c.v[0], c.v[1]);
+                take(c.v[2], c.v[3]);
+                break;
+            case Op::Rect:
+            case Op::RoundRect:
+            case Op::Ellipse:
+                take(c.v[0], c.v[1]);
+                take(c.v[0] + c.v[2], c.v[1] + c.v[3]);
+                break;
+            default:
+                break;
         }
     }
     if (box.any && pad > 0) {
-        box.l -= pad; box.t -= pad; box.r += pad; box.b += pad;
+        box.l -= pad;
+        box.t -= pad;
+        box.r += pad;
+        box.b += pad;
     }
     return box;
 }
@@ -112,10 +148,10 @@ bool sameCommands(const std::vector<Graphics::Command>& a, const std::vector<Gra
     // Bitwise, so that a NaN thickness compares equal to itself.
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].op != b[i].op || a[i].color != b[i].color || std::memcmp(a[i].v, b[i].v, sizeof a[i].v) != 0) return false;
+        if (a[i].op != b[i].op || a[i].color != b[i].color || std::memcmp(a[i].v, b[i].v, sizeof a[i].v) != 0)
+            return false;
     return true;
 }
-
 
 void setColor(cairo_t* cr, Int color, Float alpha) {
     cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0,
@@ -179,8 +215,12 @@ void rasterise(cairo_t* cr, const std::vector<Graphics::Command>& commands) {
             cairo_new_path(cr);
             for (const auto& c : pendingFill) {
                 switch (c.op) {
-                    case Op::MoveTo: cairo_move_to(cr, c.v[0], c.v[1]); break;
-                    case Op::LineTo: cairo_line_to(cr, c.v[0], c.v[1]); break;
+                    case Op::MoveTo:
+                        cairo_move_to(cr, c.v[0], c.v[1]);
+                        break;
+                    case Op::LineTo:
+                        cairo_line_to(cr, c.v[0], c.v[1]);
+                        break;
                     case Op::CurveTo: {
                         double x0, y0;
                         if (!cairo_has_current_point(cr)) cairo_move_to(cr, 0, 0);
@@ -197,9 +237,14 @@ void rasterise(cairo_t* cr, const std::vector<Graphics::Command>& commands) {
                         cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
                         break;
                     }
-                    case Op::RoundRect: roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]); break;
-                    case Op::Ellipse: ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
-                    default: break;
+                    case Op::RoundRect:
+                        roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
+                        break;
+                    case Op::Ellipse:
+                        ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
+                        break;
+                    default:
+                        break;
                 }
             }
             cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -221,10 +266,17 @@ void rasterise(cairo_t* cr, const std::vector<Graphics::Command>& commands) {
                     cairo_move_to(cr, style[3], style[4]);
                     quadTo(cr, style[3], style[4], c.v[0], c.v[1], c.v[2], c.v[3]);
                     break;
-                case Op::Rect: cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
-                case Op::RoundRect: roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]); break;
-                case Op::Ellipse: ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]); break;
-                default: break;
+                case Op::Rect:
+                    cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
+                    break;
+                case Op::RoundRect:
+                    roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
+                    break;
+                case Op::Ellipse:
+                    ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
+                    break;
+                default:
+                    break;
             }
             cairo_set_line_width(cr, std::max(style[0], 1.0));
             setColor(cr, static_cast<Int>(style[1]), style[2]);
@@ -255,8 +307,14 @@ void rasterise(cairo_t* cr, const std::vector<Graphics::Command>& commands) {
                 if (filling) pendingFill.push_back(c);
                 if (!std::isnan(lineWidth) && c.op != Op::MoveTo)
                     strokes.push_back({c, {lineWidth, static_cast<Float>(lineColor), lineAlpha, penX, penY}});
-                if (c.op == Op::MoveTo || c.op == Op::LineTo) { penX = c.v[0]; penY = c.v[1]; }
-                if (c.op == Op::CurveTo) { penX = c.v[2]; penY = c.v[3]; }
+                if (c.op == Op::MoveTo || c.op == Op::LineTo) {
+                    penX = c.v[0];
+                    penY = c.v[1];
+                }
+                if (c.op == Op::CurveTo) {
+                    penX = c.v[2];
+                    penY = c.v[3];
+                }
                 break;
             }
         }
@@ -273,7 +331,10 @@ Rectangle Graphics::bounds() const {
         const Segment& s = _segments[i];
         if (s.vector) {
             Box b = commandBounds(s.commands);
-            if (b.any) { box.take(b.l, b.t); box.take(b.r, b.b); }
+            if (b.any) {
+                box.take(b.l, b.t);
+                box.take(b.r, b.b);
+            }
             continue;
         }
         for (const DrawQuad& q : s.quads) {

@@ -71,23 +71,17 @@ public:
         mutable bool _hasRaster = false;
     };
     std::size_t segmentCount() const { return _used; }
+    // Every vector command drawn since the last clear(), in order (the runs' own, without the
+    // style each run repeats from the one before a quad batch).
+    const std::vector<Command>& commands() const { return _all; }
     const Segment& segment(std::size_t i) const { return _segments[i]; }
-    // Every vector command in drawing order, across runs (for inspection; the walk uses segments).
-    // The list stays valid until the next call or change.
-    const std::vector<Command>& commands() const {
-        _allCommands.clear();
-        for (std::size_t i = 0; i < _used; ++i)
-            if (_segments[i].vector)
-                _allCommands.insert(_allCommands.end(), _segments[i].commands.begin(), _segments[i].commands.end());
-        return _allCommands;
-    }
 
 private:
     void push(const Command& c);
     Segment& openSegment(bool vector);
     std::vector<Segment> _segments;
     std::size_t _used = 0;
-    mutable std::vector<Command> _allCommands;
+    std::vector<Command> _all;
     // Style in force, carried into the next vector run when a quad batch interrupts one.
     Command _lineStyle{Op::LineStyle, {std::numeric_limits<Float>::quiet_NaN(), 1}};
     Command _fill{Op::EndFill};

@@ -13,7 +13,11 @@ public:
 
     KeyboardEvent(std::string type, Int charCode, Int keyCode, bool shiftKey = false, bool ctrlKey = false,
                   bool altKey = false)
-        : Event(std::move(type), true), charCode(charCode), keyCode(keyCode), shiftKey(shiftKey), ctrlKey(ctrlKey),
+        : Event(std::move(type), true),
+          charCode(charCode),
+          keyCode(keyCode),
+          shiftKey(shiftKey),
+          ctrlKey(ctrlKey),
           altKey(altKey) {}
 
     Int charCode = 0;

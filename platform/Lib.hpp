@@ -30,7 +30,8 @@ public:
     // after onReady and the caller steps frames through application(). icon and stageClass are
     // unused placeholders kept for the callers' argument order.
     static void create(const std::function<void()>& onReady, Int width, Int height, Float frameRate, Int color,
-                       Int flags, const std::string& title, const void* icon = nullptr, const void* stageClass = nullptr);
+                       Int flags, const std::string& title, const void* icon = nullptr,
+                       const void* stageClass = nullptr);
 
     // The root container on the stage, or null before create.
     static std::shared_ptr<Sprite> current();

@@ -11,8 +11,12 @@ void Matrix::rotate(Float angle) {
 }
 
 void Matrix::scale(Float sx, Float sy) {
-    a *= sx; c *= sx; tx *= sx;
-    b *= sy; d *= sy; ty *= sy;
+    a *= sx;
+    c *= sx;
+    tx *= sx;
+    b *= sy;
+    d *= sy;
+    ty *= sy;
 }
 
 void Matrix::concat(const Matrix& m) {

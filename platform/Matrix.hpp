@@ -16,7 +16,10 @@ struct Matrix {
     // Appends a rotation by angle radians (positive turns +x toward +y); the translation turns too.
     void rotate(Float angle);
     void scale(Float sx, Float sy);
-    void translate(Float dx, Float dy) { tx += dx; ty += dy; }
+    void translate(Float dx, Float dy) {
+        tx += dx;
+        ty += dy;
+    }
     // this = this followed by m.
     void concat(const Matrix& m);
     // Inverts in place; a singular matrix becomes the identity with the translation negated.

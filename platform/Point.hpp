@@ -15,10 +15,16 @@ struct Point {
     Float get_length() const;
     // Scales the point to the given length; a zero-length point stays where it is.
     void normalize(Float thickness);
-    void setTo(Float x_, Float y_) { x = x_; y = y_; }
+    void setTo(Float x_, Float y_) {
+        x = x_;
+        y = y_;
+    }
     Point add(const Point& o) const { return {x + o.x, y + o.y}; }
     Point subtract(const Point& o) const { return {x - o.x, y - o.y}; }
-    void offset(Float dx, Float dy) { x += dx; y += dy; }
+    void offset(Float dx, Float dy) {
+        x += dx;
+        y += dy;
+    }
     static Float distance(const Point& a, const Point& b);
 
     bool operator==(const Point&) const = default;

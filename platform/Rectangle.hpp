@@ -22,7 +22,12 @@ struct Rectangle {
     // The overlap of two rectangles; an empty rectangle (all zero) when they do not overlap.
     Rectangle intersection(const Rectangle& o) const;
     bool intersects(const Rectangle& o) const { return !intersection(o).isEmpty(); }
-    void setTo(Float x_, Float y_, Float w, Float h) { x = x_; y = y_; width = w; height = h; }
+    void setTo(Float x_, Float y_, Float w, Float h) {
+        x = x_;
+        y = y_;
+        width = w;
+        height = h;
+    }
 
     bool operator==(const Rectangle&) const = default;
 };

@@ -88,7 +88,8 @@ void SdlBackend::bleed(const BitmapData& bitmap, const SDL_Rect& area, int conte
             for (int k = 0; k < 9; ++k) {
                 int nx = bx + k % 3 - 1, ny = by + k / 3 - 1;
                 if (nx < 0 || ny < 0 || nx >= bw || ny >= bh) continue;
-                std::uint32_t p = convert(bitmap.pixels()[static_cast<std::size_t>(ny) * bw + nx], content, quad.mul, quad.off, baked);
+                std::uint32_t p = convert(bitmap.pixels()[static_cast<std::size_t>(ny) * bw + nx], content, quad.mul,
+                                          quad.off, baked);
                 if (!(p >> 24)) continue;
                 r += channel(p, 16);
                 g += channel(p, 8);
@@ -156,18 +157,18 @@ bool SdlBackend::ensureOffscreen(int width, int height) {
 void SdlBackend::probeBlending() {
     if (!_sdl) return;
     auto compose = [](SDL_BlendFactor src, SDL_BlendFactor dst, SDL_BlendFactor srcA, SDL_BlendFactor dstA) {
-        return static_cast<int>(SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, srcA, dstA, SDL_BLENDOPERATION_ADD));
+        return static_cast<int>(
+            SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, srcA, dstA, SDL_BLENDOPERATION_ADD));
     };
-    _modes[static_cast<int>(BlendMode::NORMAL)] =
-        compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
+    _modes[static_cast<int>(BlendMode::NORMAL)] = compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                                          SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
     _modes[static_cast<int>(BlendMode::ADD)] =
         compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE);
     _modes[static_cast<int>(BlendMode::MULTIPLY)] =
         compose(SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDFACTOR_ONE,
                 SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
-    _modes[static_cast<int>(BlendMode::SCREEN)] =
-        compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR, SDL_BLENDFACTOR_ONE,
-                SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
+    _modes[static_cast<int>(BlendMode::SCREEN)] = compose(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
+                                                          SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA);
     _custom = false;
     if (_wantCustom) {
         // The renderer says whether it can compose these by accepting them on a texture.
@@ -203,8 +204,8 @@ SDL_Texture* SdlBackend::textureFor(const DrawQuad& quad, int content, bool bake
     };
     auto it = std::find_if(textures->variants.begin(), textures->variants.end(), matches);
     if (it == textures->variants.end()) {
-        std::size_t bakedCount = std::count_if(textures->variants.begin(), textures->variants.end(),
-                                               [](const auto& v) { return v.baked; });
+        std::size_t bakedCount =
+            std::count_if(textures->variants.begin(), textures->variants.end(), [](const auto& v) { return v.baked; });
         if (baked && bakedCount >= MAX_BAKED) {
             // Reuse the least recently used baked texture: same bitmap, same size.
             it = textures->variants.end();
@@ -231,7 +232,8 @@ SDL_Texture* SdlBackend::textureFor(const DrawQuad& quad, int content, bool bake
     it->fresh = false;
     it->version = bitmap.version();
     if (!dirty.empty()) {
-        const std::uint32_t* pixels = bitmap.pixels() + static_cast<std::size_t>(dirty.y0) * bitmap.get_width() + dirty.x0;
+        const std::uint32_t* pixels =
+            bitmap.pixels() + static_cast<std::size_t>(dirty.y0) * bitmap.get_width() + dirty.x0;
         SDL_Rect area{dirty.x0, dirty.y0, dirty.width(), dirty.height()};
         if (content == PREMULTIPLIED && !baked) {
             SDL_UpdateTexture(it->texture, &area, pixels, bitmap.get_width() * 4);
@@ -283,12 +285,15 @@ void SdlBackend::drawQuad(const DrawQuad& quad) {
                 addPass(quad, t, quad.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND, false, tinted);
             break;
         case BlendMode::MULTIPLY:
-            if (SDL_Texture* t = textureFor(quad, PREMULTIPLIED, !tinted)) addPass(quad, t, SDL_BLENDMODE_MUL, true, tinted);
+            if (SDL_Texture* t = textureFor(quad, PREMULTIPLIED, !tinted))
+                addPass(quad, t, SDL_BLENDMODE_MUL, true, tinted);
             break;
         case BlendMode::SCREEN:
             // Each quad's two passes go out before the next quad's, so overlapping quads compose.
-            if (SDL_Texture* t = textureFor(quad, SCREEN_DARKEN, true)) addPass(quad, t, SDL_BLENDMODE_MOD, false, false);
-            if (SDL_Texture* t = textureFor(quad, SCREEN_LIGHTEN, true)) addPass(quad, t, SDL_BLENDMODE_ADD, false, false);
+            if (SDL_Texture* t = textureFor(quad, SCREEN_DARKEN, true))
+                addPass(quad, t, SDL_BLENDMODE_MOD, false, false);
+            if (SDL_Texture* t = textureFor(quad, SCREEN_LIGHTEN, true))
+                addPass(quad, t, SDL_BLENDMODE_ADD, false, false);
             break;
     }
 }

@@ -166,7 +166,8 @@ std::shared_ptr<SoundChannel> SoundChannel::start(std::shared_ptr<SoundData> dat
     }
     Mix_Chunk* chunk = data->chunk;
     if (offset > 0) {
-        channel->_playback->part = Mix_QuickLoad_RAW(data->chunk->abuf + offset, data->chunk->alen - static_cast<Uint32>(offset));
+        channel->_playback->part =
+            Mix_QuickLoad_RAW(data->chunk->abuf + offset, data->chunk->alen - static_cast<Uint32>(offset));
         if (!channel->_playback->part) return nullptr;
         chunk = channel->_playback->part;
     }

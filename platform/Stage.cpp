@@ -3,7 +3,12 @@
 namespace platform {
 
 Stage::Stage(Int width, Int height, Int color, Float frameRate, StageHost* host)
-    : DisplayObjectContainer(DisplayKind::STAGE), color(color), _width(width > 0 ? width : 1), _height(height > 0 ? height : 1), _frameRate(frameRate), _host(host) {}
+    : DisplayObjectContainer(DisplayKind::STAGE),
+      color(color),
+      _width(width > 0 ? width : 1),
+      _height(height > 0 ? height : 1),
+      _frameRate(frameRate),
+      _host(host) {}
 
 Float Stage::set_frameRate(Float value) {
     if (!(value > 0)) return _frameRate;

@@ -51,7 +51,10 @@ public:
 
     // Host side: records a new window size (sizes of 0 are ignored) and sends "resize" when it changed.
     void hostResized(Int width, Int height);
-    void hostMouseMoved(Float x, Float y) { _mouseX = x; _mouseY = y; }
+    void hostMouseMoved(Float x, Float y) {
+        _mouseX = x;
+        _mouseY = y;
+    }
     void hostDisplayStateChanged(StageDisplayState state) { _displayState = state; }
     void detachHost() { _host = nullptr; }
 

@@ -59,7 +59,8 @@ public:
             for (const auto& font : Font::enumerateFonts()) {
                 if (font->fontName == name || !(face = open(font->fontName))) continue;
                 if (_reported.insert(name).second)
-                    TRACE("Could not find the font \"" + name + "\"; text in it is shown in \"" + font->fontName + "\"");
+                    TRACE("Could not find the font \"" + name + "\"; text in it is shown in \"" + font->fontName +
+                          "\"");
                 break;
             }
         }
@@ -93,8 +94,8 @@ public:
                 for (Int r = 0; r < g.rows; ++r)
                     for (Int c = 0; c < g.width; ++c) {
                         const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
-                        std::uint8_t v = bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[c >> 3] >> (7 - (c & 7))) & 1) * 255
-                                                                              : row[c];
+                        std::uint8_t v =
+                            bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[c >> 3] >> (7 - (c & 7))) & 1) * 255 : row[c];
                         g.coverage[static_cast<std::size_t>(r) * g.width + c] = v;
                     }
             }
@@ -113,7 +114,8 @@ private:
         auto face = std::make_unique<Face>();
         if (auto data = Font::registeredData(name)) {
             face->data = data;
-            if (FT_New_Memory_Face(_library, data->data(), static_cast<FT_Long>(data->get_length()), 0, &face->handle) != 0)
+            if (FT_New_Memory_Face(_library, data->data(), static_cast<FT_Long>(data->get_length()), 0,
+                                   &face->handle) != 0)
                 return nullptr;
             return face;
         }
@@ -285,7 +287,8 @@ const TextField::Layout& TextField::layout() const {
                 if (Face* face = faces.find(*f.font)) {
                     FT_Set_Pixel_Sizes(face->handle, 0, static_cast<FT_UInt>(pixelSize(f)));
                     line.ascent = std::max<Float>(line.ascent, std::ceil(face->handle->size->metrics.ascender / 64.0));
-                    line.descent = std::max<Float>(line.descent, std::ceil(-face->handle->size->metrics.descender / 64.0));
+                    line.descent =
+                        std::max<Float>(line.descent, std::ceil(-face->handle->size->metrics.descender / 64.0));
                 }
             };
             if (stop == lineStart)
@@ -464,7 +467,8 @@ void TextField::drawInto(BitmapData& target, Int x, Int y) const {
         if (px < x0 || px >= x1 || py < y0 || py >= y1 || coverage == 0) return;
         std::uint32_t& d = pixels[static_cast<std::size_t>(py) * stride + px];
         unsigned sa = coverage;
-        unsigned sr = ((rgb >> 16) & 0xFF) * sa / 255, sg = ((rgb >> 8) & 0xFF) * sa / 255, sb = (rgb & 0xFF) * sa / 255;
+        unsigned sr = ((rgb >> 16) & 0xFF) * sa / 255, sg = ((rgb >> 8) & 0xFF) * sa / 255,
+                 sb = (rgb & 0xFF) * sa / 255;
         unsigned inv = 255 - sa;
         unsigned da = d >> 24, dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
         unsigned a = opaque ? 255 : sa + da * inv / 255;
@@ -479,7 +483,8 @@ void TextField::drawInto(BitmapData& target, Int x, Int y) const {
         for (const auto& placed : line.glyphs) {
             Int penX = x + toInt(std::round(line.x + placed.x));
             if (placed.underline)
-                for (Int u = 0; u < toInt(std::ceil(placed.advance)); ++u) blend(penX + u, baseline + 1, placed.color, 255);
+                for (Int u = 0; u < toInt(std::ceil(placed.advance)); ++u)
+                    blend(penX + u, baseline + 1, placed.color, 255);
             const Glyph* g = placed.glyph;
             if (!g) continue;
             for (Int r = 0; r < g->rows; ++r)

@@ -34,8 +34,8 @@ void Tilesheet::drawTiles(Graphics& graphics, const Float* data, std::size_t len
     const bool rect = flags & TILE_RECT, trans = flags & TILE_TRANS_2x2;
     const bool scale = !trans && (flags & TILE_SCALE), rotation = !trans && (flags & TILE_ROTATION);
     const bool rgb = flags & TILE_RGB, alpha = flags & TILE_ALPHA;
-    const std::size_t stride = 2 + (rect ? 4 : 1) + (trans ? 4 : 0) + (scale ? 1 : 0) + (rotation ? 1 : 0) +
-                               (rgb ? 3 : 0) + (alpha ? 1 : 0);
+    const std::size_t stride =
+        2 + (rect ? 4 : 1) + (trans ? 4 : 0) + (scale ? 1 : 0) + (rotation ? 1 : 0) + (rgb ? 3 : 0) + (alpha ? 1 : 0);
     std::size_t n = count < 0 ? length : std::min(length, static_cast<std::size_t>(count));
     n -= n % stride;
     const BlendMode blend = blendOf(flags);
@@ -48,20 +48,29 @@ void Tilesheet::drawTiles(Graphics& graphics, const Float* data, std::size_t len
         Float sx, sy, sw, sh, cx = 0, cy = 0;
         std::size_t k = 2;
         if (rect) {
-            sx = r[2]; sy = r[3]; sw = r[4]; sh = r[5];
+            sx = r[2];
+            sy = r[3];
+            sw = r[4];
+            sh = r[5];
             k = 6;
         } else {
             Float id = r[2];
             k = 3;
             if (!(id >= 0 && id < static_cast<Float>(_rects.size()))) continue;  // also rejects NaN
             const Rectangle& tile = _rects[static_cast<std::size_t>(id)];
-            sx = tile.x; sy = tile.y; sw = tile.width; sh = tile.height;
+            sx = tile.x;
+            sy = tile.y;
+            sw = tile.width;
+            sh = tile.height;
             cx = _centers[static_cast<std::size_t>(id)].x;
             cy = _centers[static_cast<std::size_t>(id)].y;
         }
         Float a = 1, b = 0, c = 0, d = 1;
         if (trans) {
-            a = r[k]; b = r[k + 1]; c = r[k + 2]; d = r[k + 3];
+            a = r[k];
+            b = r[k + 1];
+            c = r[k + 2];
+            d = r[k + 3];
             k += 4;
         } else {
             Float s = 1, turn = 0;
@@ -74,7 +83,9 @@ void Tilesheet::drawTiles(Graphics& graphics, const Float* data, std::size_t len
         }
         Float red = 1, green = 1, blue = 1, opacity = 1;
         if (rgb) {
-            red = r[k]; green = r[k + 1]; blue = r[k + 2];
+            red = r[k];
+            green = r[k + 1];
+            blue = r[k + 2];
             k += 3;
         }
         if (alpha) opacity = r[k];
@@ -91,13 +102,20 @@ void Tilesheet::drawTiles(Graphics& graphics, const Float* data, std::size_t len
         if (!std::isfinite(a * d - b * c) || !std::isfinite(tx) || !std::isfinite(ty) || a * d - b * c == 0) continue;
 
         DrawQuad& q = quads.emplace_back();
-        q.a = static_cast<float>(a); q.b = static_cast<float>(b);
-        q.c = static_cast<float>(c); q.d = static_cast<float>(d);
-        q.tx = static_cast<float>(tx); q.ty = static_cast<float>(ty);
-        q.sx = static_cast<float>(left); q.sy = static_cast<float>(top);
-        q.sw = static_cast<float>(right - left); q.sh = static_cast<float>(bottom - top);
-        q.mul[0] = static_cast<float>(red); q.mul[1] = static_cast<float>(green);
-        q.mul[2] = static_cast<float>(blue); q.mul[3] = static_cast<float>(opacity);
+        q.a = static_cast<float>(a);
+        q.b = static_cast<float>(b);
+        q.c = static_cast<float>(c);
+        q.d = static_cast<float>(d);
+        q.tx = static_cast<float>(tx);
+        q.ty = static_cast<float>(ty);
+        q.sx = static_cast<float>(left);
+        q.sy = static_cast<float>(top);
+        q.sw = static_cast<float>(right - left);
+        q.sh = static_cast<float>(bottom - top);
+        q.mul[0] = static_cast<float>(red);
+        q.mul[1] = static_cast<float>(green);
+        q.mul[2] = static_cast<float>(blue);
+        q.mul[3] = static_cast<float>(opacity);
         q.texture = _image.get();
         q.blend = blend;
         q.smooth = smooth;

@@ -42,8 +42,8 @@ public:
     // Appends the first count values of data (all of it when count < 0), read as records under
     // flags, to graphics as quads sampled with smoothing when smooth is true. A trailing partial
     // record is ignored; records naming an unknown tile id draw nothing.
-    void drawTiles(Graphics& graphics, const Float* data, std::size_t length, bool smooth = false,
-                   Int flags = 0, Int count = -1) const;
+    void drawTiles(Graphics& graphics, const Float* data, std::size_t length, bool smooth = false, Int flags = 0,
+                   Int count = -1) const;
     void drawTiles(Graphics& graphics, const std::vector<Float>& data, bool smooth = false, Int flags = 0,
                    Int count = -1) const {
         drawTiles(graphics, data.data(), data.size(), smooth, flags, count);

@@ -74,7 +74,8 @@ void Draw::line(Int x1, Int y1, Int x2, Int y2, Int color) {
     const Int majorEnd = xMajor ? x2 : y2;
     const Int majorStep = majorEnd > major ? 1 : -1;
     const Int minorStep = (xMajor ? y2 > y1 : x2 > x1) ? 1 : -1;
-    const Float slope = xMajor ? static_cast<Float>(yDist) / xDist : (yDist == 0 ? 0 : static_cast<Float>(xDist) / yDist);
+    const Float slope =
+        xMajor ? static_cast<Float>(yDist) / xDist : (yDist == 0 ? 0 : static_cast<Float>(xDist) / yDist);
     Float error = 0.5;
     while (major != majorEnd) {
         pixel(x1, y1, c);
@@ -144,10 +145,13 @@ void Draw::circle(Int x, Int y, Int radius, Int color) {
     }
     if (!_target) return;
     const std::uint32_t c = opaque(color);
-    const Int cx = platform::wrapSub(x, platform::toInt(cameraX())), cy = platform::wrapSub(y, platform::toInt(cameraY()));
+    const Int cx = platform::wrapSub(x, platform::toInt(cameraX())),
+              cy = platform::wrapSub(y, platform::toInt(cameraY()));
     // 64-bit: a huge radius must not overflow the error terms.
     std::int64_t f = 1 - std::int64_t{radius}, ddx = 1, ddy = -2 * std::int64_t{radius}, px = 0, py = radius;
-    auto at = [&](std::int64_t dx, std::int64_t dy) { pixel(platform::toInt(cx + static_cast<Float>(dx)), platform::toInt(cy + static_cast<Float>(dy)), c); };
+    auto at = [&](std::int64_t dx, std::int64_t dy) {
+        pixel(platform::toInt(cx + static_cast<Float>(dx)), platform::toInt(cy + static_cast<Float>(dy)), c);
+    };
     at(0, radius);
     at(0, -std::int64_t{radius});
     at(radius, 0);
@@ -270,5 +274,6 @@ void Draw::resetStatics() {
 }  // namespace com::quorvel::utils
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::utils::Draw::resetStatics);
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
+                                                   &com::quorvel::utils::Draw::resetStatics);
 }  // namespace

@@ -8,8 +8,8 @@
 #include "engine/Screen.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
 #include "platform/Error.hpp"
-#include "platform/StaticReset.hpp"
 #include "platform/Graphics.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace com::quorvel::graphics {
 
@@ -269,7 +269,8 @@ std::shared_ptr<Image> Image::createRect(Int width, Int height, Int color, Float
 
 std::shared_ptr<Image> Image::createCircle(Int radius, Int color, Float alpha) {
     if (radius == 0) throw platform::Error("Illegal circle, radius cannot be 0.");
-    if (radius < 0) throw platform::Error("Illegal circle, radius cannot be negative (" + std::to_string(radius) + ").");
+    if (radius < 0)
+        throw platform::Error("Illegal circle, radius cannot be negative (" + std::to_string(radius) + ").");
     platform::Graphics& g = *QVL::sprite->graphics;
     g.clear();
     g.beginFill(0xFFFFFF);
@@ -296,7 +297,8 @@ const PropertyTable<Image>& Image::properties() {
         prop(
             "color", [](Image& i) { return static_cast<Float>(i.get_color()); },
             [](Image& i, Float v) { i.set_color(platform::toInt(v)); },
-            [](Image& i) { return static_cast<Float>(i._color); }, [](Image& i, Float v) { i._color = platform::toInt(v); });
+            [](Image& i) { return static_cast<Float>(i._color); },
+            [](Image& i, Float v) { i._color = platform::toInt(v); });
         prop(
             "tinting", [](Image& i) { return i.get_tinting(); }, [](Image& i, Float v) { i.set_tinting(v); },
             [](Image& i) { return i._tintFactor; }, [](Image& i, Float v) { i._tintFactor = v; });
@@ -308,7 +310,8 @@ const PropertyTable<Image>& Image::properties() {
             [](Image& i, Float v) { i.set_flipped(v != 0); }, [](Image& i) { return i._flipped ? 1.0 : 0.0; },
             [](Image& i, Float v) { i._flipped = v != 0; });
         t.property(
-            "scaledWidth", [](Image& i) { return i.get_scaledWidth(); }, [](Image& i, Float v) { i.set_scaledWidth(v); });
+            "scaledWidth", [](Image& i) { return i.get_scaledWidth(); },
+            [](Image& i, Float v) { i.set_scaledWidth(v); });
         t.property(
             "scaledHeight", [](Image& i) { return i.get_scaledHeight(); },
             [](Image& i, Float v) { i.set_scaledHeight(v); });
@@ -345,5 +348,6 @@ bool Image::setField(std::string_view name, Float value, Access access) {
 }  // namespace com::quorvel::graphics
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::graphics::Image::resetStatics);
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
+                                                   &com::quorvel::graphics::Image::resetStatics);
 }  // namespace

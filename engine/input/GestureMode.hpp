@@ -8,7 +8,8 @@ enum class GestureMode { READY, SINGLE_TOUCH, SINGLE_MOVE, MULTI_TOUCH, MULTI_MO
 
 // "GestureMode.READY" and so on.
 inline std::string toString(GestureMode mode) {
-    static const char* const names[] = {"READY", "SINGLE_TOUCH", "SINGLE_MOVE", "MULTI_TOUCH", "MULTI_MOVE", "FINISHED"};
+    static const char* const names[] = {"READY",       "SINGLE_TOUCH", "SINGLE_MOVE",
+                                        "MULTI_TOUCH", "MULTI_MOVE",   "FINISHED"};
     return std::string("GestureMode.") + names[static_cast<int>(mode)];
 }
 

@@ -16,8 +16,8 @@
 #include "platform/MouseEvent.hpp"
 #include "platform/Multitouch.hpp"
 #include "platform/Stage.hpp"
-#include "platform/TouchEvent.hpp"
 #include "platform/StaticReset.hpp"
+#include "platform/TouchEvent.hpp"
 
 namespace com::quorvel::utils {
 
@@ -26,15 +26,15 @@ namespace {
 // Keys some platforms report with other codes, as "charCode_keyCode" → the code the engine uses.
 // -1 marks an event to ignore.
 constexpr std::pair<const char*, Int> kCorrections[] = {
-    {"0_64", 45},    {"0_65", 35},    {"0_66", 40},    {"0_67", 34},    {"0_68", 37},   {"0_69", -1},
-    {"0_70", 39},    {"0_71", 36},    {"0_72", 38},    {"0_73", 33},    {"0_266", 46},  {"123_222", 219},
-    {"125_187", 221}, {"126_233", 192}, {"0_80", 112},  {"0_81", 113},   {"0_82", 114},  {"0_83", 115},
-    {"0_84", 116},   {"0_85", 117},   {"0_86", 118},   {"0_87", 119},   {"0_88", 120},  {"0_89", 121},
-    {"0_90", 122},   {"48_224", 48},  {"49_38", 49},   {"50_233", 50},  {"51_34", 51},  {"52_222", 52},
-    {"53_40", 53},   {"54_189", 54},  {"55_232", 55},  {"56_95", 56},   {"57_231", 57}, {"48_64", 96},
-    {"49_65", 97},   {"50_66", 98},   {"51_67", 99},   {"52_68", 100},  {"53_69", 101}, {"54_70", 102},
-    {"55_71", 103},  {"56_72", 104},  {"57_73", 105},  {"42_268", 106}, {"43_270", 107}, {"45_269", 109},
-    {"46_266", 110}, {"44_266", 110}, {"47_267", 111},
+    {"0_64", 45},     {"0_65", 35},     {"0_66", 40},    {"0_67", 34},    {"0_68", 37},    {"0_69", -1},
+    {"0_70", 39},     {"0_71", 36},     {"0_72", 38},    {"0_73", 33},    {"0_266", 46},   {"123_222", 219},
+    {"125_187", 221}, {"126_233", 192}, {"0_80", 112},   {"0_81", 113},   {"0_82", 114},   {"0_83", 115},
+    {"0_84", 116},    {"0_85", 117},    {"0_86", 118},   {"0_87", 119},   {"0_88", 120},   {"0_89", 121},
+    {"0_90", 122},    {"48_224", 48},   {"49_38", 49},   {"50_233", 50},  {"51_34", 51},   {"52_222", 52},
+    {"53_40", 53},    {"54_189", 54},   {"55_232", 55},  {"56_95", 56},   {"57_231", 57},  {"48_64", 96},
+    {"49_65", 97},    {"50_66", 98},    {"51_67", 99},   {"52_68", 100},  {"53_69", 101},  {"54_70", 102},
+    {"55_71", 103},   {"56_72", 104},   {"57_73", 105},  {"42_268", 106}, {"43_270", 107}, {"45_269", 109},
+    {"46_266", 110},  {"44_266", 110},  {"47_267", 111},
 };
 
 // Stage pixels to game pixels. Without a screen (input enabled before any engine) the two agree.
@@ -329,5 +329,6 @@ void Input::resetStatics() {
 }  // namespace com::quorvel::utils
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::utils::Input::resetStatics);
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
+                                                   &com::quorvel::utils::Input::resetStatics);
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +80,8 @@ struct ProgramRun {
 ProgramRun runProgram(const char* driver, int interruptAfterMs) {
     // The build makes the program before its tests, at a path fixed when the tests are built.
     std::filesystem::path exe = TESSALINES_EXECUTABLE;
-    std::string errFile = (std::filesystem::temp_directory_path() / ("tessalines-err-" + std::to_string(getpid()))).string();
+    std::string errFile =
+        (std::filesystem::temp_directory_path() / ("tessalines-err-" + std::to_string(getpid()))).string();
     pid_t pid = fork();
     if (pid == 0) {
         setenv("SDL_VIDEODRIVER", driver, 1);

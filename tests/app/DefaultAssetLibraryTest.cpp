@@ -293,16 +293,18 @@ TEST_F(DefaultAssetLibraryTest, AManifestOverTheSizeLimitIsRefusedWithTheWarning
     dir.write("manifest", "a" + record("one", "1.png", "IMAGE") + "h");
     std::filesystem::resize_file(dir.path() / "manifest", over);
     DefaultAssetLibrary fromFile;
-    EXPECT_EQ(traces.lines(), std::vector<std::string>{brokenWarning("The file \"manifest\" is " + std::to_string(over) +
-                                                                     " bytes long, over the limit of " + limit + " bytes")});
+    EXPECT_EQ(traces.lines(),
+              std::vector<std::string>{brokenWarning("The file \"manifest\" is " + std::to_string(over) +
+                                                     " bytes long, over the limit of " + limit + " bytes")});
     EXPECT_FALSE(fromFile.exists("one", std::nullopt));
     // Bytes already read (live reload's file grown since its size was taken).
     traces.clear();
     std::vector<std::uint8_t> text(over, 'n');
     text.front() = 'a';
     fromFile.loadManifestBytes(std::make_shared<platform::ByteArray>(std::move(text)));
-    EXPECT_EQ(traces.lines(), std::vector<std::string>{brokenWarning("The manifest is " + std::to_string(over) +
-                                                                     " bytes long, over the limit of " + limit + " bytes")});
+    EXPECT_EQ(traces.lines(),
+              std::vector<std::string>{brokenWarning("The manifest is " + std::to_string(over) +
+                                                     " bytes long, over the limit of " + limit + " bytes")});
 }
 
 TEST_F(DefaultAssetLibraryTest, TheLaterOfTwoEntriesWithOneIdWins) {

@@ -33,7 +33,14 @@ bool haveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") ==
 bool windowShown(const std::string& display) {
     std::string command = "DISPLAY=" + display + " timeout 30 xdotool search --sync --onlyvisible --name '^" +
                           windowTitle + "$' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+    // A search can fail at once when a window it is looking at goes away under it (the program's
+    // short-lived renderer probe does), so search again until the deadline.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::system(command.c_str()) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 // Options for a run on the given display through the X11 driver, as on a user's desktop: no video

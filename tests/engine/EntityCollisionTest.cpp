@@ -57,6 +57,13 @@ TEST(EntityCollide, TestsUseTheGivenPositionAndLeaveTheEntityWhereItWas) {
     EXPECT_EQ(a->y, 100);
     EXPECT_EQ(a->_x, 100);  // the saved position
     EXPECT_EQ(a->collide("b", 100, 100), nullptr);
+    // A query for a type nobody has yet still records where the entity stood.
+    a->x = 40;
+    a->y = 60;
+    EXPECT_EQ(a->collide("nobody", 0, 0), nullptr);
+    EXPECT_EQ(a->_x, 40);
+    EXPECT_EQ(a->_y, 60);
+    EXPECT_EQ(a->x, 40);
 }
 
 TEST(EntityCollide, WhoIsFoundAndWhoIsSkipped) {

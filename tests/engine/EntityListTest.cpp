@@ -101,20 +101,24 @@ TEST(EntityList, WalksSurviveChangesMadeByTheirCallbacks) {
     const std::vector<Case> cases{
         {"nothing changes", [](auto&, auto&, int) {}, {0, 1, 2, 3, 4}},
         {"each removes itself", [](EntityList& l, auto& e, int i) { l.remove(*e[i]); }, {0, 1, 2, 3, 4}},
-        {"the first removes the next", [](EntityList& l, auto& e, int i) {
+        {"the first removes the next",
+         [](EntityList& l, auto& e, int i) {
              if (i == 0) l.remove(*e[1]);
          },
          {0, 2, 3, 4}},
-        {"the second removes itself and the next", [](EntityList& l, auto& e, int i) {
+        {"the second removes itself and the next",
+         [](EntityList& l, auto& e, int i) {
              if (i == 1) l.remove(*e[1]), l.remove(*e[2]);
          },
          {0, 1}},
-        {"each moves itself to the tail", [](EntityList& l, auto& e, int i) {
+        {"each moves itself to the tail",
+         [](EntityList& l, auto& e, int i) {
              l.remove(*e[i]);
              l.push(e[i]);
          },
          {0, 1, 2, 3, 4}},
-        {"the first clears the list and drops the entities", [](EntityList& l, auto& e, int i) {
+        {"the first clears the list and drops the entities",
+         [](EntityList& l, auto& e, int i) {
              if (i == 0) l.clear(), e.clear();
          },
          {0}},

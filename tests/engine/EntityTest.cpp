@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/Graphic.hpp"
-#include "engine/graphics/Graphiclist.hpp"
 #include "engine/Mask.hpp"
 #include "engine/QVL.hpp"
+#include "engine/graphics/Graphiclist.hpp"
 #include "platform/Rectangle.hpp"
 #include "tests/engine/SceneTestSupport.hpp"
 
@@ -79,9 +79,9 @@ TEST_F(EntityState, GeometryOfTheBox) {
         Int centeredOriginX;
     };
     // The entity stands at (100, 200).
-    for (const Case& c : {Case{5, 8, 0, 0, 2.5, 102.5, 100, 105, 200, 208, 2},
-                          Case{-5, 8, 1, 2, -2.5, 96.5, 99, 94, 198, 206, -2},
-                          Case{10, 4, 5, 2, 5, 100, 95, 105, 198, 202, 5}}) {
+    for (const Case& c :
+         {Case{5, 8, 0, 0, 2.5, 102.5, 100, 105, 200, 208, 2}, Case{-5, 8, 1, 2, -2.5, 96.5, 99, 94, 198, 206, -2},
+          Case{10, 4, 5, 2, 5, 100, 95, 105, 198, 202, 5}}) {
         Entity e(100, 200);
         e.setHitbox(c.width, c.height, c.originX, c.originY);
         EXPECT_EQ(e.get_halfWidth(), c.halfWidth);
@@ -320,7 +320,7 @@ TEST_F(EntityState, PropertiesRunTheirAccessorsAndPlainAccessReachesStorage) {
     EXPECT_EQ(e->y, 42);
     EXPECT_EQ(e->getField("centerX", Access::Property), 111);
     EXPECT_EQ(e->getField("bottom", Access::Property), 47);
-    EXPECT_FALSE(e->setField("left", 3, Access::Property));  // read-only
+    EXPECT_FALSE(e->setField("left", 3, Access::Property));       // read-only
     EXPECT_EQ(e->getField("left", Access::Plain), std::nullopt);  // no storage of its own
 
     // A tween of the layer by name moves the entity between render lists at once.

@@ -126,8 +126,8 @@ TEST_F(Sources, InBufferModeNamesAndBitmapsBecomeBitmaps) {
 TEST_F(Sources, AMissingAssetIsReportedByNameInEitherMode) {
     for (RenderMode mode : {RenderMode::BUFFER, RenderMode::HARDWARE}) {
         QVL::set_renderMode(mode);
-        for (auto make : {+[] { (void)ImageType("graphics/missing.png"); },
-                          +[] { (void)TileType("graphics/missing.png"); }}) {
+        for (auto make :
+             {+[] { (void)ImageType("graphics/missing.png"); }, +[] { (void)TileType("graphics/missing.png"); }}) {
             try {
                 make();
                 ADD_FAILURE() << "no error for a missing asset";

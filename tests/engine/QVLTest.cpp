@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.hpp"
 #include "engine/QVL.hpp"
 #include "engine/Scene.hpp"
-#include "engine/debug/Console.hpp"
-#include "engine/Engine.hpp"
 #include "engine/Screen.hpp"
+#include "engine/debug/Console.hpp"
 #include "platform/Error.hpp"
 #include "tests/harness/Harness.hpp"
 
@@ -85,7 +85,8 @@ TEST(QVLNumbers, ClampScaleApproachRound) {
     struct Clamp {
         double v, lo, hi, want;
     };
-    for (Clamp c : {Clamp{5, 0, 10, 5}, Clamp{-1, 0, 10, 0}, Clamp{11, 10, 0, 10}, Clamp{-1, 10, 0, 0}, Clamp{10, 0, 10, 10}})
+    for (Clamp c :
+         {Clamp{5, 0, 10, 5}, Clamp{-1, 0, 10, 0}, Clamp{11, 10, 0, 10}, Clamp{-1, 10, 0, 0}, Clamp{10, 0, 10, 10}})
         EXPECT_EQ(QVL::clamp(c.v, c.lo, c.hi), c.want) << c.v << " in " << c.lo << ".." << c.hi;
 
     EXPECT_EQ(QVL::scale(15, 0, 10, 0, 100), 150);

@@ -49,25 +49,34 @@ TEST(SceneQueue, RequestsInOneFrameGiveTheseHooksAndMembers) {
         Strings members;
     };
     const std::vector<Case> cases{
-        {"free entity added twice joins once", [](Scene& s, auto&, auto& f) { s.add(f), s.add(f); },
-         {"f.added"}, {"m", "f"}},
-        {"add then remove of a free entity never joins", [](Scene& s, auto&, auto& f) { s.add(f), s.remove(f); },
-         {}, {"m"}},
-        {"remove then add of a member leaves and rejoins at the tail", [](Scene& s, auto& m, auto& f) {
+        {"free entity added twice joins once",
+         [](Scene& s, auto&, auto& f) { s.add(f), s.add(f); },
+         {"f.added"},
+         {"m", "f"}},
+        {"add then remove of a free entity never joins",
+         [](Scene& s, auto&, auto& f) { s.add(f), s.remove(f); },
+         {},
+         {"m"}},
+        {"remove then add of a member leaves and rejoins at the tail",
+         [](Scene& s, auto& m, auto& f) {
              s.add(f);
              s.updateLists();
              s.remove(m), s.add(m);
          },
-         {"f.added", "m.removed", "m.added"}, {"f", "m"}},
-        {"removals run before additions", [](Scene& s, auto& m, auto& f) { s.add(f), s.remove(m); },
-         {"m.removed", "f.added"}, {"f"}},
-        {"removeAll queues every member, not the queued additions", [](Scene& s, auto&, auto& f) {
+         {"f.added", "m.removed", "m.added"},
+         {"f", "m"}},
+        {"removals run before additions",
+         [](Scene& s, auto& m, auto& f) { s.add(f), s.remove(m); },
+         {"m.removed", "f.added"},
+         {"f"}},
+        {"removeAll queues every member, not the queued additions",
+         [](Scene& s, auto&, auto& f) {
              s.add(f);
              s.removeAll();
          },
-         {"m.removed", "f.added"}, {"f"}},
-        {"removing twice removes once", [](Scene& s, auto& m, auto&) { s.remove(m), s.remove(m); },
-         {"m.removed"}, {}},
+         {"m.removed", "f.added"},
+         {"f"}},
+        {"removing twice removes once", [](Scene& s, auto& m, auto&) { s.remove(m), s.remove(m); }, {"m.removed"}, {}},
     };
     for (const Case& c : cases) {
         Log log;
@@ -190,8 +199,8 @@ TEST(SceneQueue, NullEntitiesAreRefusedAtTheRequest) {
 TEST(SceneLayers, LayerListIsDescendingAndRenderDrawsHighestLayerFirst) {
     Log log;
     Scene s;
-    s.addList({recorder("five", log, 5), recorder("zero", log, 0), recorder("ten", log, 10),
-               recorder("zero2", log, 0)});
+    s.addList(
+        {recorder("five", log, 5), recorder("zero", log, 0), recorder("ten", log, 10), recorder("zero2", log, 0)});
     s.updateLists();
     log.clear();
     EXPECT_EQ(s.get_layerList(), (std::vector<Int>{10, 5, 0}));
@@ -266,8 +275,8 @@ TEST(SceneLayers, LayerComparatorComparesWithoutOverflow) {
     struct Case {
         Int a, b, sign;
     };
-    for (const Case& c : {Case{INT_MIN, INT_MAX, 1}, Case{INT_MAX, INT_MIN, -1}, Case{3, 3, 0}, Case{-1, 1, 1},
-                          Case{5, 2, -1}}) {
+    for (const Case& c :
+         {Case{INT_MIN, INT_MAX, 1}, Case{INT_MAX, INT_MIN, -1}, Case{3, 3, 0}, Case{-1, 1, 1}, Case{5, 2, -1}}) {
         const Int r = s.layerSort(c.a, c.b);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
     }
@@ -305,7 +314,8 @@ TEST(SceneLayers, LayerStructuresStayInStepUnderRandomLayerChanges) {
         Scene s;
         std::vector<std::shared_ptr<Recorder>> entities;
         for (int i = 0; i < 60; ++i) {
-            entities.push_back(recorder(std::string("e").append(std::to_string(i)), log, static_cast<Int>(random() % 8)));
+            entities.push_back(
+                recorder(std::string("e").append(std::to_string(i)), log, static_cast<Int>(random() % 8)));
             s.add(entities.back());
         }
         s.updateLists();

@@ -40,7 +40,8 @@ public:
     using Recorder::Recorder;
 };
 
-inline std::shared_ptr<Recorder> recorder(const std::string& tag, Log& log, Int layer = 0, const std::string& type = "") {
+inline std::shared_ptr<Recorder> recorder(const std::string& tag, Log& log, Int layer = 0,
+                                          const std::string& type = "") {
     auto e = std::make_shared<Recorder>(tag, log);
     e->set_layer(layer);
     e->set_type(type);

@@ -57,7 +57,8 @@ TEST_F(SfxTest, ChannelVolumeAndPanCombineGlobalGroupAndEffect) {
         s->set_type("fx");
         s->play(c.volume, c.pan);
         ASSERT_TRUE(s->get_playing());
-        EXPECT_DOUBLE_EQ(channelVolume(*s), c.expectedVolume) << c.globalVolume << " " << c.groupVolume << " " << c.volume;
+        EXPECT_DOUBLE_EQ(channelVolume(*s), c.expectedVolume)
+            << c.globalVolume << " " << c.groupVolume << " " << c.volume;
         EXPECT_DOUBLE_EQ(channelPan(*s), c.expectedPan) << c.globalPan << " " << c.groupPan << " " << c.pan;
         EXPECT_GE(s->get_volume(), 0);
         EXPECT_LE(std::abs(s->get_pan()), 1);

@@ -44,15 +44,16 @@ bool writePng(const Picture& picture, const std::string& path) {
     }
     auto bytes = platform::ByteArray::readFile(path);
     if (!bytes)
-        return ::testing::AssertionFailure() << "no golden image " << path
-                                             << " (run with TESSALINES_UPDATE_GOLDEN=1 to create it)";
+        return ::testing::AssertionFailure()
+               << "no golden image " << path << " (run with TESSALINES_UPDATE_GOLDEN=1 to create it)";
     platform::DecodedImage expected;
     std::string error;
     if (!platform::ImageDecoder::decode(bytes->data(), bytes->get_length(), expected, error))
         return ::testing::AssertionFailure() << "golden image " << path << " does not decode: " << error;
     if (expected.width != actual.width || expected.height != actual.height)
-        return ::testing::AssertionFailure() << "golden image " << path << " is " << expected.width << "x"
-                                             << expected.height << ", the picture " << actual.width << "x" << actual.height;
+        return ::testing::AssertionFailure()
+               << "golden image " << path << " is " << expected.width << "x" << expected.height << ", the picture "
+               << actual.width << "x" << actual.height;
 
     // Side by side: expected | actual | difference (red where beyond tolerance, grey scale of the
     // largest channel difference elsewhere).

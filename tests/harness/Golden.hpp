@@ -19,8 +19,8 @@ struct Picture {
 };
 
 // variant names the diff picture apart (the back end that drew it) and may be empty.
-::testing::AssertionResult matchesGolden(const Picture& actual, const std::string& name, const std::string& variant = "",
-                                         int tolerance = 2, int outliers = 0);
+::testing::AssertionResult matchesGolden(const Picture& actual, const std::string& name,
+                                         const std::string& variant = "", int tolerance = 2, int outliers = 0);
 
 // Writes picture as a PNG; false when the file cannot be written.
 bool writePng(const Picture& picture, const std::string& path);

@@ -14,8 +14,7 @@ Harness::Harness(Options options) : _options(options), _now(options.startTime) {
     resetStatics();
     Lib::setHeadless(true);
     Lib::setClock([this] { return _now; });
-    if (options.open)
-        Lib::create(nullptr, options.width, options.height, options.frameRate, options.color, 0, "test");
+    if (options.open) Lib::create(nullptr, options.width, options.height, options.frameRate, options.color, 0, "test");
 }
 
 Harness::~Harness() {

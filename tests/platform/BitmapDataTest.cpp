@@ -455,3 +455,41 @@ TEST(BitmapDataDraw, DisplayObjectsDrawWithTheirChildrenAndWithoutTheirOwnTransf
     hidden->draw(*container);
     EXPECT_EQ(picture(*hidden), "..|..");
 }
+
+TEST(BitmapDataDrawDisplayObject, DrawsTheTreeFromItsOwnSpaceThroughTheMatrix) {
+    auto sprite = std::make_shared<Sprite>();
+    sprite->set_x(100);  // the object's own transform is left out
+    sprite->graphics->beginFill(0xFF0000);
+    sprite->graphics->drawRect(0, 0, 2, 2);
+    sprite->graphics->endFill();
+    auto child = std::make_shared<Bitmap>(std::make_shared<BitmapData>(1, 1, false, 0xFF0000FF));
+    child->set_x(3);
+    sprite->addChild(child);
+    auto hidden = std::make_shared<Bitmap>(std::make_shared<BitmapData>(1, 1, false, 0xFF00FF00));
+    hidden->visible = false;
+    sprite->addChild(hidden);
+
+    BitmapData target(6, 3, true, 0);
+    Matrix shift(1, 0, 0, 1, 1, 1);
+    ColorTransform halfAlpha(1, 1, 1, 0.5);
+    target.draw(*sprite, &shift, &halfAlpha);
+    EXPECT_EQ(target.getPixel32(1, 1), 0x80FF0000u);
+    EXPECT_EQ(target.getPixel32(2, 2), 0x80FF0000u);
+    EXPECT_EQ(target.getPixel32(4, 1), 0x800000FFu);
+    EXPECT_EQ(target.getPixel32(0, 0), 0u);
+    EXPECT_EQ(target.getPixel32(3, 1), 0u);
+
+    // A clip rectangle limits it; a bitmap drawing a picture of itself reads its old pixels.
+    BitmapData clipped(6, 3, true, 0);
+    Rectangle clip(0, 0, 2, 3);
+    clipped.draw(*sprite, &shift, nullptr, BlendMode::NORMAL, &clip);
+    EXPECT_EQ(clipped.getPixel32(1, 1), 0xFFFF0000u);
+    EXPECT_EQ(clipped.getPixel32(2, 1), 0u);
+    auto self = std::make_shared<BitmapData>(2, 1, true, 0);
+    self->setPixel32(0, 0, 0xFFFFFFFF);
+    auto view = std::make_shared<Bitmap>(self);
+    Matrix right(1, 0, 0, 1, 1, 0);
+    self->draw(*view, nullptr);  // own transform ignored: drawn over itself, unchanged
+    self->draw(*view, &right);
+    EXPECT_EQ(self->getPixel32(1, 0), 0xFFFFFFFFu);
+}

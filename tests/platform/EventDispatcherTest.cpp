@@ -10,9 +10,11 @@ using namespace platform;
 TEST(EventDispatcher, CallsByPriorityThenRegistrationOrder) {
     EventDispatcher d;
     std::vector<std::string> calls;
-    d.addEventListener("go", [&](Event&) { calls.push_back("low"); }, false, -1);
+    d.addEventListener(
+        "go", [&](Event&) { calls.push_back("low"); }, false, -1);
     d.addEventListener("go", [&](Event&) { calls.push_back("first"); });
-    d.addEventListener("go", [&](Event&) { calls.push_back("high"); }, false, 5);
+    d.addEventListener(
+        "go", [&](Event&) { calls.push_back("high"); }, false, 5);
     d.addEventListener("go", [&](Event&) { calls.push_back("second"); });
     d.addEventListener("other", [&](Event&) { calls.push_back("other"); });
     Event e("go");
@@ -52,8 +54,8 @@ TEST(EventDispatcher, WeakListenerLetsAnObjectListeningToItselfGo) {
     std::weak_ptr<SelfListener> gone;
     {
         auto object = std::make_shared<SelfListener>();
-        object->addEventListener("ping", object, [](SelfListener& self, platform::Event&) { ++self.heard; }, false, 0,
-                                 true);
+        object->addEventListener(
+            "ping", object, [](SelfListener& self, platform::Event&) { ++self.heard; }, false, 0, true);
         platform::Event ping("ping");
         object->dispatchEvent(ping);
         EXPECT_EQ(object->heard, 1);
@@ -66,7 +68,8 @@ TEST(EventDispatcher, WeakListenerOfAnotherObjectStopsWhenItsOwnerEnds) {
     platform::EventDispatcher source;
     auto owner = std::make_shared<SelfListener>();
     auto* raw = owner.get();
-    source.addEventListener("ping", owner, [](SelfListener& self, platform::Event&) { ++self.heard; }, false, 0, true);
+    source.addEventListener(
+        "ping", owner, [](SelfListener& self, platform::Event&) { ++self.heard; }, false, 0, true);
     platform::Event ping("ping");
     source.dispatchEvent(ping);
     EXPECT_EQ(raw->heard, 1);

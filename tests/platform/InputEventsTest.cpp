@@ -18,12 +18,12 @@ namespace {
 // Records the type and a summary of every input event the stage sends.
 struct Recorder {
     explicit Recorder(Stage& stage) {
-        for (const char* type : {KeyboardEvent::KEY_DOWN, KeyboardEvent::KEY_UP, MouseEvent::MOUSE_DOWN,
-                                 MouseEvent::MOUSE_UP, MouseEvent::MIDDLE_MOUSE_DOWN, MouseEvent::MIDDLE_MOUSE_UP,
-                                 MouseEvent::RIGHT_MOUSE_DOWN, MouseEvent::RIGHT_MOUSE_UP, MouseEvent::MOUSE_WHEEL,
-                                 TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE, TouchEvent::TOUCH_END,
-                                 JoystickEvent::AXIS_MOVE, JoystickEvent::BALL_MOVE, JoystickEvent::HAT_MOVE,
-                                 JoystickEvent::BUTTON_DOWN, JoystickEvent::BUTTON_UP})
+        for (const char* type :
+             {KeyboardEvent::KEY_DOWN, KeyboardEvent::KEY_UP, MouseEvent::MOUSE_DOWN, MouseEvent::MOUSE_UP,
+              MouseEvent::MIDDLE_MOUSE_DOWN, MouseEvent::MIDDLE_MOUSE_UP, MouseEvent::RIGHT_MOUSE_DOWN,
+              MouseEvent::RIGHT_MOUSE_UP, MouseEvent::MOUSE_WHEEL, TouchEvent::TOUCH_BEGIN, TouchEvent::TOUCH_MOVE,
+              TouchEvent::TOUCH_END, JoystickEvent::AXIS_MOVE, JoystickEvent::BALL_MOVE, JoystickEvent::HAT_MOVE,
+              JoystickEvent::BUTTON_DOWN, JoystickEvent::BUTTON_UP})
             stage.addEventListener(type, [this](Event& e) { seen.push_back(describe(e)); });
     }
     static std::string describe(Event& e) {
@@ -50,8 +50,8 @@ TEST(InputEvents, DeviceEventsBecomeStageEvents) {
     Multitouch::inputMode = MultitouchInputMode::TOUCH_POINT;
     h.post(MouseMoved{120.6, 40.2});
     for (SystemEvent e : std::vector<SystemEvent>{
-             KeyDown{65, 97}, KeyUp{65, 65, true}, MouseButtonDown{MouseButton::LEFT},
-             MouseButtonUp{MouseButton::LEFT}, MouseButtonDown{MouseButton::MIDDLE}, MouseButtonUp{MouseButton::MIDDLE},
+             KeyDown{65, 97}, KeyUp{65, 65, true}, MouseButtonDown{MouseButton::LEFT}, MouseButtonUp{MouseButton::LEFT},
+             MouseButtonDown{MouseButton::MIDDLE}, MouseButtonUp{MouseButton::MIDDLE},
              MouseButtonDown{MouseButton::RIGHT}, MouseButtonUp{MouseButton::RIGHT}, MouseWheel{-3},
              TouchBegin{2, 10, 20}, TouchMove{2, 11, 21}, TouchEnd{2, 12, 22}, JoyAxisMoved{1, {0.5, -1}},
              JoyBallMoved{0, 1, 4, -2}, JoyHatMoved{3, 0, -1, 1}, JoyButtonDown{0, 7}, JoyButtonUp{0, 7}})
@@ -60,10 +60,9 @@ TEST(InputEvents, DeviceEventsBecomeStageEvents) {
     EXPECT_EQ(r.seen, (std::vector<std::string>{
                           "keyDown 65/97", "keyUp 65/65 shift", "mouseDown 120,40 0", "mouseUp 120,40 0",
                           "middleMouseDown 120,40 0", "middleMouseUp 120,40 0", "rightMouseDown 120,40 0",
-                          "rightMouseUp 120,40 0", "mouseWheel 120,40 -3", "touchBegin #2 10,20",
-                          "touchMove #2 11,21", "touchEnd #2 12,22", "axisMove pad1 id0 0,0 0.50 -1.0",
-                          "ballMove pad0 id1 4,-2", "hatMove pad3 id0 -1,1", "buttonDown pad0 id7 0,0",
-                          "buttonUp pad0 id7 0,0"}));
+                          "rightMouseUp 120,40 0", "mouseWheel 120,40 -3", "touchBegin #2 10,20", "touchMove #2 11,21",
+                          "touchEnd #2 12,22", "axisMove pad1 id0 0,0 0.50 -1.0", "ballMove pad0 id1 4,-2",
+                          "hatMove pad3 id0 -1,1", "buttonDown pad0 id7 0,0", "buttonUp pad0 id7 0,0"}));
 }
 
 TEST(InputEvents, TouchesReachTheStageOnlyInTouchPointMode) {

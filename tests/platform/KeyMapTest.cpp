@@ -1,6 +1,6 @@
-#include "platform/KeyMap.hpp"
-
 #include <gtest/gtest.h>
+
+#include "platform/KeyMap.hpp"
 
 using platform::Int;
 using platform::KeyMap;

@@ -264,7 +264,7 @@ TEST_P(RenderConformance, StrokesCurvesAndFillRules) {
     EXPECT_TRUE(near(at(30, 30), 0xFF3366CC));
     EXPECT_TRUE(near(at(50, 4), 0xFFFF8000));
     EXPECT_TRUE(near(at(50, 25), 0xFFFF8000, 40));  // the curve's apex: (40 + 2·50 + 60) / 4 … 25
-    EXPECT_TRUE(near(at(50, 35), 0xFF202020));  // under the curve, nothing
+    EXPECT_TRUE(near(at(50, 35), 0xFF202020));      // under the curve, nothing
     EXPECT_TRUE(golden("vectors", 4));
 }
 
@@ -325,11 +325,11 @@ TEST_P(RenderConformance, TintedTilesAnchorTheirTopLeftCorner) {
     const Int flags = Tilesheet::TILE_RECT | Tilesheet::TILE_TRANS_2x2 | Tilesheet::TILE_RGB | Tilesheet::TILE_ALPHA;
     // x, y, rect, a, b, c, d, r, g, b, alpha
     std::vector<Float> data = {
-        4,  4, 0, 0, 4, 4, 2, 0, 0, 2, 1, 0, 0, 1,    // white scaled 2, tinted red
-        20, 4, 4, 0, 4, 4, 0, 1, -1, 0, 1, 1, 1, 1,   // green turned a quarter: corner (u, v) at (20 − v, 4 + u)
-        30, 4, 0, 0, 4, 4, 1, 0, 0, 1, 0, 0, 1, 0.5,  // white tinted blue at half opacity
-        40, 4, 0, 0, 4, 4, 0, 0, 0, 0, 1, 1, 1, 1,    // scale 0: nothing, no failure
-        50, 4, 0, 0, 4, 4, -1, 0, 0, 1, 1, 1, 1, 1,   // mirrored: spans 46 … 50
+        4,  4, 0, 0, 4, 4, 2,  0, 0,  2, 1, 0, 0, 1,    // white scaled 2, tinted red
+        20, 4, 4, 0, 4, 4, 0,  1, -1, 0, 1, 1, 1, 1,    // green turned a quarter: corner (u, v) at (20 − v, 4 + u)
+        30, 4, 0, 0, 4, 4, 1,  0, 0,  1, 0, 0, 1, 0.5,  // white tinted blue at half opacity
+        40, 4, 0, 0, 4, 4, 0,  0, 0,  0, 1, 1, 1, 1,    // scale 0: nothing, no failure
+        50, 4, 0, 0, 4, 4, -1, 0, 0,  1, 1, 1, 1, 1,    // mirrored: spans 46 … 50
     };
     auto holder = std::make_shared<Sprite>();
     sheet.drawTiles(*holder->graphics, data, false, flags);

@@ -40,10 +40,31 @@ TEST(SdlBackend, BatchesNeighboursThatShareTextureBlendAndSampling) {
     };
     const Case cases[] = {
         {"one sheet", [&](Graphics& g) { a.drawTiles(g, hundred, false, rect); }, 1},
-        {"one sheet, two drawTiles", [&](Graphics& g) { a.drawTiles(g, hundred, false, rect); a.drawTiles(g, hundred, false, rect); }, 1},
-        {"sheets A, B, A", [&](Graphics& g) { a.drawTiles(g, hundred, false, rect); b.drawTiles(g, hundred, false, rect); a.drawTiles(g, hundred, false, rect); }, 3},
-        {"smoothing changes", [&](Graphics& g) { a.drawTiles(g, hundred, false, rect); a.drawTiles(g, hundred, true, rect); }, 2},
-        {"blend changes", [&](Graphics& g) { a.drawTiles(g, hundred, false, rect); a.drawTiles(g, hundred, false, rect | Tilesheet::TILE_BLEND_ADD); }, 2},
+        {"one sheet, two drawTiles",
+         [&](Graphics& g) {
+             a.drawTiles(g, hundred, false, rect);
+             a.drawTiles(g, hundred, false, rect);
+         },
+         1},
+        {"sheets A, B, A",
+         [&](Graphics& g) {
+             a.drawTiles(g, hundred, false, rect);
+             b.drawTiles(g, hundred, false, rect);
+             a.drawTiles(g, hundred, false, rect);
+         },
+         3},
+        {"smoothing changes",
+         [&](Graphics& g) {
+             a.drawTiles(g, hundred, false, rect);
+             a.drawTiles(g, hundred, true, rect);
+         },
+         2},
+        {"blend changes",
+         [&](Graphics& g) {
+             a.drawTiles(g, hundred, false, rect);
+             a.drawTiles(g, hundred, false, rect | Tilesheet::TILE_BLEND_ADD);
+         },
+         2},
     };
     for (const Case& c : cases) {
         Sprite root;

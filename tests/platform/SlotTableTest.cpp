@@ -1,6 +1,6 @@
-#include "platform/SlotTable.hpp"
-
 #include <gtest/gtest.h>
+
+#include "platform/SlotTable.hpp"
 
 using platform::SlotTable;
 

@@ -108,8 +108,8 @@ TEST_F(SoundChannelTest, ANegativeLoopCountPlaysOnceAndCompletes) {
     auto channel = sound.play(0, -1);
     ASSERT_NE(channel, nullptr);
     watch(*channel);
-    EXPECT_TRUE(harness::waitUntil([&] { return !completions.empty(); }, [] { SoundChannel::deliverCompletions(); },
-                                   2000))
+    EXPECT_TRUE(
+        harness::waitUntil([&] { return !completions.empty(); }, [] { SoundChannel::deliverCompletions(); }, 2000))
         << "a sound asked to loop -1 times never completed";
 }
 

@@ -72,10 +72,10 @@ TEST(TextFieldTest, LinesBreakAtNewlinesAndWrapAtSpaces) {
         {"aaaa\nbbbb", false, 100, 2},
         {"aaaa\r\nbbbb\rcccc", false, 100, 3},
         {"aaaa\n", false, 100, 2},
-        {"aaaa bbbb cccc", true, word + 4 + 1, 3},        // one word per line
-        {"aaaa bbbb cccc", true, 2.6 * word + 4, 2},      // two words fit, the third wraps
+        {"aaaa bbbb cccc", true, word + 4 + 1, 3},    // one word per line
+        {"aaaa bbbb cccc", true, 2.6 * word + 4, 2},  // two words fit, the third wraps
         {"aaaa bbbb cccc", true, 10 * word, 1},
-        {"aaaaaaaaaaaa", true, word + 4 + 1, 3},          // a word longer than the line is cut
+        {"aaaaaaaaaaaa", true, word + 4 + 1, 3},  // a word longer than the line is cut
     };
     for (const auto& c : cases) {
         auto f = field(c.text);

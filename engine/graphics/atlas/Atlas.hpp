@@ -28,8 +28,7 @@ public:
     // Destroys the sheet: it leaves the pool and its cached bitmap is disposed.
     virtual void destroy();
     virtual void prepareTile(const platform::Rectangle& rect, Float x, Float y, Int layer, Float scaleX, Float scaleY,
-                             Float angle, Float red, Float green, Float blue, Float alpha,
-                             std::optional<bool> smooth);
+                             Float angle, Float red, Float green, Float blue, Float alpha, std::optional<bool> smooth);
 
     std::shared_ptr<AtlasData> _data;
 

@@ -8,8 +8,8 @@
 #include "engine/graphics/atlas/Atlas.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
 #include "platform/Error.hpp"
-#include "platform/StaticReset.hpp"
 #include "platform/Graphics.hpp"
+#include "platform/StaticReset.hpp"
 
 namespace com::quorvel::graphics::atlas {
 
@@ -28,7 +28,8 @@ AtlasData::AtlasData(const std::shared_ptr<platform::BitmapData>& bitmap, std::o
 
 std::shared_ptr<AtlasData> AtlasData::create(const std::shared_ptr<platform::BitmapData>& bitmap,
                                              std::optional<std::string> name) {
-    if (name && _dataPool.count(*name)) throw platform::Error("Cannot cache duplicate AtlasData with the name \"" + *name + "\"");
+    if (name && _dataPool.count(*name))
+        throw platform::Error("Cannot cache duplicate AtlasData with the name \"" + *name + "\"");
     std::shared_ptr<AtlasData> sheet(new AtlasData(bitmap, std::move(name)));
     if (sheet->_name) _dataPool[*sheet->_name] = sheet;
     return sheet;
@@ -84,8 +85,7 @@ void AtlasData::drawBatch(std::vector<Float>& data, Int& index, bool smooth) {
     if (index == 0) return;
     // With no scene render under way there is nowhere to draw; the batch is dropped rather than
     // left to grow across frames.
-    if (_sceneGraphics)
-        _tilesheet.drawTiles(*_sceneGraphics, data.data(), data.size(), smooth, _renderFlags, index);
+    if (_sceneGraphics) _tilesheet.drawTiles(*_sceneGraphics, data.data(), data.size(), smooth, _renderFlags, index);
     index = 0;
 }
 
@@ -137,8 +137,8 @@ void AtlasData::prepareTile(const platform::Rectangle& rect, Float x, Float y, I
     }
     const Float theta = -angle * (std::numbers::pi / -180);
     const Float cosine = std::cos(theta), sine = std::sin(theta);
-    queue(smooth.value_or(Atlas::smooth), x, y, rect, cosine * scaleX, -sine * scaleY, sine * scaleX,
-          cosine * scaleY, red, green, blue, alpha);
+    queue(smooth.value_or(Atlas::smooth), x, y, rect, cosine * scaleX, -sine * scaleY, sine * scaleX, cosine * scaleY,
+          red, green, blue, alpha);
 }
 
 bool AtlasData::set_alpha(bool value) {
@@ -192,5 +192,6 @@ void AtlasData::resetStatics() {
 }  // namespace com::quorvel::graphics::atlas
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::graphics::atlas::AtlasData::resetStatics);
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
+                                                   &com::quorvel::graphics::atlas::AtlasData::resetStatics);
 }  // namespace

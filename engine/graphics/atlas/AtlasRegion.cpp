@@ -34,8 +34,8 @@ void AtlasRegion::draw(Float x, Float y, Int layer, Float scaleX, Float scaleY, 
     sheet().prepareTile(_rect, x, y, layer, scaleX, scaleY, angle, red, green, blue, alpha, smooth);
 }
 
-void AtlasRegion::drawMatrix(Float tx, Float ty, Float a, Float b, Float c, Float d, Int layer, Float red,
-                             Float green, Float blue, Float alpha, std::optional<bool> smooth) {
+void AtlasRegion::drawMatrix(Float tx, Float ty, Float a, Float b, Float c, Float d, Int layer, Float red, Float green,
+                             Float blue, Float alpha, std::optional<bool> smooth) {
     if (rotated) {
         // A quarter turn as the platform matrix's rotate applies it; tx, ty stay.
         const Float q = 90 * (std::numbers::pi / -180);

@@ -28,9 +28,8 @@ public:
     // unrotated region. Sizes that would be negative become 0; the position is not clamped.
     virtual std::shared_ptr<AtlasRegion> clip(const platform::Rectangle& clipRect) const;
     // Queues the region as one tile anchored at (x, y), scaled and turned by angle degrees.
-    virtual void draw(Float x, Float y, Int layer, Float scaleX = 1, Float scaleY = 1, Float angle = 0,
-                      Float red = 1, Float green = 1, Float blue = 1, Float alpha = 1,
-                      std::optional<bool> smooth = std::nullopt);
+    virtual void draw(Float x, Float y, Int layer, Float scaleX = 1, Float scaleY = 1, Float angle = 0, Float red = 1,
+                      Float green = 1, Float blue = 1, Float alpha = 1, std::optional<bool> smooth = std::nullopt);
     // Queues the region with a full 2×2 transform; the anchor (tx, ty) is not turned.
     virtual void drawMatrix(Float tx, Float ty, Float a, Float b, Float c, Float d, Int layer, Float red = 1,
                             Float green = 1, Float blue = 1, Float alpha = 1,

@@ -45,7 +45,8 @@ Int parseInt(std::string_view text) {
         value = std::min(limit, value * base + digit);
     }
     if (negative) value = -value;
-    return static_cast<Int>(std::clamp<std::int64_t>(value, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max()));
+    return static_cast<Int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max()));
 }
 
 }  // namespace
@@ -58,8 +59,8 @@ std::shared_ptr<AtlasRegion> TextureAtlas::getRegion(const std::string& name) co
 
 std::shared_ptr<AtlasRegion> TextureAtlas::defineRegion(const std::string& name, const platform::Rectangle& rect) {
     if (rect.width < 0 || rect.height < 0)
-        throw platform::Error("Region \"" + name + "\" cannot have a negative size (" + platform::floatToString(rect.width) +
-                              " x " + platform::floatToString(rect.height) + ")");
+        throw platform::Error("Region \"" + name + "\" cannot have a negative size (" +
+                              platform::floatToString(rect.width) + " x " + platform::floatToString(rect.height) + ")");
     auto region = _data->createRegion(rect);
     _regions[name] = region;
     return region;

@@ -19,14 +19,14 @@ void TileAtlas::prepare(Int tileWidth, Int tileHeight, Int tileMarginWidth, Int 
     if (!_regions.empty()) return;
     if (tileWidth < 0 || tileHeight < 0 || tileMarginWidth < 0 || tileMarginHeight < 0)
         throw platform::Error("Cannot cut an atlas into tiles of " + std::to_string(tileWidth) + " x " +
-                              std::to_string(tileHeight) + " with margins " + std::to_string(tileMarginWidth) +
-                              " x " + std::to_string(tileMarginHeight) + ": sizes cannot be negative");
+                              std::to_string(tileHeight) + " with margins " + std::to_string(tileMarginWidth) + " x " +
+                              std::to_string(tileMarginHeight) + ": sizes cannot be negative");
     // A zero size would divide by zero and count an unbounded number of tiles.
     if (tileWidth == 0 || tileHeight == 0) return;
     // Margins lie between tiles, so the counts include them: every tile made lies wholly inside the
     // sheet and the numbering stays row × columns + column. Without margins this is width ÷ size.
-    const Int columns = platform::toInt(
-        std::floor((static_cast<Float>(_data->width) + tileMarginWidth) / (static_cast<Float>(tileWidth) + tileMarginWidth)));
+    const Int columns = platform::toInt(std::floor((static_cast<Float>(_data->width) + tileMarginWidth) /
+                                                   (static_cast<Float>(tileWidth) + tileMarginWidth)));
     const Int rows = platform::toInt(std::floor((static_cast<Float>(_data->height) + tileMarginHeight) /
                                                 (static_cast<Float>(tileHeight) + tileMarginHeight)));
     platform::Rectangle& rect = QVL::rect;

@@ -60,8 +60,18 @@ TEST_F(BufferDraw, CirclesAreMidpointCircles) {
     EXPECT_EQ(setPixels(*target), (Pixels{{10, 11}, {10, 9}, {11, 10}, {9, 10}}));
     target->fillRect(target->get_rect(), 0);
     Draw::circle(10, 10, 2);
-    EXPECT_EQ(setPixels(*target), (Pixels{{10, 12}, {10, 8}, {12, 10}, {8, 10}, {11, 12}, {9, 12}, {11, 8}, {9, 8},
-                                          {12, 11}, {8, 11}, {12, 9}, {8, 9}}));
+    EXPECT_EQ(setPixels(*target), (Pixels{{10, 12},
+                                          {10, 8},
+                                          {12, 10},
+                                          {8, 10},
+                                          {11, 12},
+                                          {9, 12},
+                                          {11, 8},
+                                          {9, 8},
+                                          {12, 11},
+                                          {8, 11},
+                                          {12, 9},
+                                          {8, 9}}));
 }
 
 TEST_F(BufferDraw, TheCameraOfTheTargetIsSubtracted) {

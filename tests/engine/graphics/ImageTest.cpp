@@ -36,7 +36,8 @@ protected:
     void SetUp() override { AtlasData::startScene(scene); }
     void mode(RenderMode m) { QVL::set_renderMode(m); }
     std::shared_ptr<Image> tileImage(Int width, Int height) {
-        return std::make_shared<Image>(atlas::Atlas::loadImageAsRegion(AtlasData::create(solid(width, height, 0xFFFFFFFF))));
+        return std::make_shared<Image>(
+            atlas::Atlas::loadImageAsRegion(AtlasData::create(solid(width, height, 0xFFFFFFFF))));
     }
     harness::Harness h;
     Scene scene;
@@ -259,7 +260,8 @@ TEST_P(ImageOnStage, LandsWhereItsArithmeticSays) {
     // The origin lands on (22, 23); the picture covers x 20 … 27, y 21 … 24, mirrored.
     EXPECT_TRUE(near(pixel(22, 23), 0xFF008000));  // cyan × yellow = green, half over black
     EXPECT_TRUE(near(pixel(26, 23), 0xFF808000));  // white × yellow, half
-    for (auto [x, y] : {std::pair{19, 23}, {28, 23}, {22, 20}, {22, 25}}) EXPECT_TRUE(near(pixel(x, y), 0xFF000000)) << x << "," << y;
+    for (auto [x, y] : {std::pair{19, 23}, {28, 23}, {22, 20}, {22, 25}})
+        EXPECT_TRUE(near(pixel(x, y), 0xFF000000)) << x << "," << y;
 }
 
 TEST_P(ImageOnStage, TurnsCounterClockwiseAboutItsOrigin) {

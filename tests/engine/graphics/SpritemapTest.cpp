@@ -30,7 +30,8 @@ protected:
     // A 64 × 32 sheet of 16 × 16 frames, each frame's pixel (0, 0) holding its number as blue.
     std::shared_ptr<Spritemap> sheet(Spritemap::Callback callback = nullptr) {
         auto bitmap = solid(64, 32, 0xFF000000);
-        for (Int f = 0; f < 8; ++f) bitmap->setPixel32((f % 4) * 16, (f / 4) * 16, 0xFF000000u | static_cast<std::uint32_t>(f));
+        for (Int f = 0; f < 8; ++f)
+            bitmap->setPixel32((f % 4) * 16, (f / 4) * 16, 0xFF000000u | static_cast<std::uint32_t>(f));
         return std::make_shared<Spritemap>(bitmap, 16, 16, std::move(callback));
     }
     // The frame the buffer shows, read back from its marker pixel.

@@ -53,10 +53,10 @@ TEST_F(Descriptions, RegionsReadTheirRectangleNameAndTurn) {
         platform::Rectangle rect;
         bool rotated;
     } cases[] = {
-        {"a", {1, 2, 30, 40}, true},       // "w" wins over "width"
-        {"c", {0, -3, 32, 8}, false},      // size of the region before; only "y" turns
+        {"a", {1, 2, 30, 40}, true},   // "w" wins over "width"
+        {"c", {0, -3, 32, 8}, false},  // size of the region before; only "y" turns
         {"d", {0, 0, 32, 8}, false},
-        {"b", {5, 5, 1, 1}, false},        // the later of two regions of one name
+        {"b", {5, 5, 1, 1}, false},  // the later of two regions of one name
     };
     for (const Case& c : cases) {
         auto region = atlas->getRegion(c.name);

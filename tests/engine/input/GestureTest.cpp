@@ -1,9 +1,8 @@
-#include "engine/input/Gesture.hpp"
-
 #include <map>
 #include <tuple>
 #include <vector>
 
+#include "engine/input/Gesture.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/Touch.hpp"
 #include "tests/engine/input/InputFixture.hpp"
@@ -105,7 +104,7 @@ TEST(GestureTable, TheDoubleTapWindow) {
 
 TEST_F(GestureTest, ALongPressStartsWhileHeldAndEndsWithoutATap) {
     post({TouchBegin{1, 50, 60}});
-    frames(3, 125);  // 0.375 s
+    frames(3, 125);                                                          // 0.375 s
     EXPECT_EQ(marks(Gesture::LONG_PRESS, 125), Marks(false, false, false));  // this frame's update reaches 0.5 s
     EXPECT_EQ(marks(Gesture::LONG_PRESS, 125), Marks(true, true, false));
     EXPECT_EQ(marks(Gesture::LONG_PRESS, 125), Marks(true, false, false));
@@ -228,9 +227,9 @@ TEST_F(GestureTest, TwoStillFingersLiftedAreATwoFingerTap) {
 
 TEST_F(GestureTest, FinishingAGestureThatNeverStarted) {
     Gesture::finish(Gesture::PINCH);
-    EXPECT_EQ(std::tuple(Gesture::check(Gesture::PINCH), Gesture::pressed(Gesture::PINCH),
-                         Gesture::released(Gesture::PINCH)),
-              Marks(false, false, true));
+    EXPECT_EQ(
+        std::tuple(Gesture::check(Gesture::PINCH), Gesture::pressed(Gesture::PINCH), Gesture::released(Gesture::PINCH)),
+        Marks(false, false, true));
     EXPECT_FALSE(Gesture::get(Gesture::PINCH));
     frames(1);
     EXPECT_FALSE(Gesture::released(Gesture::PINCH));
@@ -283,8 +282,8 @@ TEST(GestureTable, StepsSurviveMissingTouches) {
         Input::_touchOrder = c.order;
         Gesture::update();
         EXPECT_EQ(Gesture::mode, c.after);
-        for (Int type : {Gesture::TAP, Gesture::DOUBLE_TAP, Gesture::LONG_PRESS, Gesture::TWO_FINGER_TAP,
-                         Gesture::PINCH})
+        for (Int type :
+             {Gesture::TAP, Gesture::DOUBLE_TAP, Gesture::LONG_PRESS, Gesture::TWO_FINGER_TAP, Gesture::PINCH})
             EXPECT_FALSE(Gesture::check(type)) << "type " << type;
     }
 }

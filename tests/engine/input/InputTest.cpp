@@ -1,10 +1,9 @@
-#include "engine/input/Input.hpp"
-
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "engine/Screen.hpp"
+#include "engine/input/Input.hpp"
 #include "engine/input/Key.hpp"
 #include "platform/KeyMap.hpp"
 #include "platform/KeyboardEvent.hpp"
@@ -98,20 +97,36 @@ TEST_F(InputTest, TheCorrectionTableRewritesPlatformCodes) {
     const struct {
         platform::Int charCode, keyCode, code;
     } cases[] = {
-        {0, 64, Key::INSERT},      {0, 65, Key::END},        {0, 68, Key::LEFT},     {0, 73, Key::PAGE_UP},
-        {0, 266, Key::DELETE},     {123, 222, 219},          {125, 187, 221},        {126, 233, Key::TILDE},
-        {0, 80, Key::F1},          {0, 90, Key::F11},        {48, 224, Key::DIGIT_0}, {49, 38, Key::DIGIT_1},
-        {57, 231, Key::DIGIT_9},   {48, 64, Key::NUMPAD_0},  {57, 73, Key::NUMPAD_9}, {42, 268, Key::NUMPAD_MULTIPLY},
-        {43, 270, Key::NUMPAD_ADD}, {45, 269, Key::NUMPAD_SUBTRACT}, {46, 266, Key::NUMPAD_DECIMAL},
-        {44, 266, Key::NUMPAD_DECIMAL}, {47, 267, Key::NUMPAD_DIVIDE},
+        {0, 64, Key::INSERT},
+        {0, 65, Key::END},
+        {0, 68, Key::LEFT},
+        {0, 73, Key::PAGE_UP},
+        {0, 266, Key::DELETE},
+        {123, 222, 219},
+        {125, 187, 221},
+        {126, 233, Key::TILDE},
+        {0, 80, Key::F1},
+        {0, 90, Key::F11},
+        {48, 224, Key::DIGIT_0},
+        {49, 38, Key::DIGIT_1},
+        {57, 231, Key::DIGIT_9},
+        {48, 64, Key::NUMPAD_0},
+        {57, 73, Key::NUMPAD_9},
+        {42, 268, Key::NUMPAD_MULTIPLY},
+        {43, 270, Key::NUMPAD_ADD},
+        {45, 269, Key::NUMPAD_SUBTRACT},
+        {46, 266, Key::NUMPAD_DECIMAL},
+        {44, 266, Key::NUMPAD_DECIMAL},
+        {47, 267, Key::NUMPAD_DIVIDE},
         // Not in the table: the code passes unchanged.
-        {97, 65, Key::A},          {0, 37, Key::LEFT},       {0, 300, 300},
+        {97, 65, Key::A},
+        {0, 37, Key::LEFT},
+        {0, 300, 300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.charCode) + "_" + std::to_string(c.keyCode));
         post({platform::KeyDown{c.keyCode, c.charCode}});
-        EXPECT_EQ(during([&] { return std::tuple(Input::lastKey, Input::pressed(c.code)); }),
-                  std::tuple(c.code, true));
+        EXPECT_EQ(during([&] { return std::tuple(Input::lastKey, Input::pressed(c.code)); }), std::tuple(c.code, true));
         post({platform::KeyUp{c.keyCode, c.charCode}});
         EXPECT_TRUE(during([&] { return Input::released(c.code); }));
     }
@@ -136,7 +151,8 @@ TEST_F(InputTest, KeysFromThePlatformPassTheCorrectionUnchanged) {
                 for (bool caps : {false, true}) {
                     auto stroke = platform::KeyMap::translate(scancode, keycode, shift, caps);
                     if (stroke.keyCode == 0) continue;
-                    platform::KeyboardEvent e(platform::KeyboardEvent::KEY_DOWN, stroke.charCode, stroke.keyCode, shift);
+                    platform::KeyboardEvent e(platform::KeyboardEvent::KEY_DOWN, stroke.charCode, stroke.keyCode,
+                                              shift);
                     ASSERT_EQ(Input::keyCode(e), stroke.keyCode) << "scancode " << scancode << " keycode " << keycode;
                 }
 }
@@ -265,7 +281,9 @@ TEST_F(InputTest, WheelDeltaGoesToTheFirstReaderOnly) {
     post({platform::MouseWheel{3}, platform::MouseWheel{-2}});
     frames(3);  // frames do not clear an unread delta
     EXPECT_TRUE(Input::mouseWheel);
-    EXPECT_EQ(during([] { return std::vector{Input::get_mouseWheelDelta(), Input::get_mouseWheelDelta()}; }),
+    EXPECT_EQ(during([] {
+                  return std::vector{Input::get_mouseWheelDelta(), Input::get_mouseWheelDelta()};
+              }),
               (std::vector{-2, 0}));
     post({platform::MouseWheel{1}});
     EXPECT_EQ(during([] { return Input::get_mouseWheelDelta(); }), 1);

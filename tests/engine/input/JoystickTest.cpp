@@ -1,8 +1,7 @@
-#include "engine/input/Joystick.hpp"
-
 #include <tuple>
 
 #include "engine/input/Input.hpp"
+#include "engine/input/Joystick.hpp"
 #include "tests/engine/input/InputFixture.hpp"
 
 using namespace inputtest;

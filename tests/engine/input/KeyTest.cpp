@@ -1,6 +1,6 @@
-#include "engine/input/Key.hpp"
-
 #include <gtest/gtest.h>
+
+#include "engine/input/Key.hpp"
 
 using com::quorvel::utils::Key;
 

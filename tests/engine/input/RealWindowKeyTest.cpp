@@ -1,9 +1,8 @@
 // A key typed on a real X display reaches Input with the engine's key code. The test runs its own
 // Xvfb server (or the display in $DISPLAY when Xvfb is missing), opens a real window, focuses it
 // and types into it with xdotool.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,7 +23,9 @@ using com::quorvel::utils::Key;
 
 namespace {
 
-bool haveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool haveProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
     if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";

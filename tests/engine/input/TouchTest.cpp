@@ -1,10 +1,9 @@
-#include "engine/input/Touch.hpp"
-
 #include <tuple>
 #include <vector>
 
 #include "engine/input/Gesture.hpp"
 #include "engine/input/Input.hpp"
+#include "engine/input/Touch.hpp"
 #include "platform/Multitouch.hpp"
 #include "tests/engine/input/InputFixture.hpp"
 

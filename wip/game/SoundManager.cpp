@@ -1,0 +1,16 @@
+#include "game/SoundManager.hpp"
+
+#include <string>
+
+#include "engine/QVL.hpp"
+#include "engine/Sfx.hpp"
+#include "platform/StaticReset.hpp"
+
+void SoundManager::play() {
+    Int n = com::quorvel::QVL::rand(9);
+    sfx = std::make_shared<com::quorvel::Sfx>("audio/" + std::to_string(n) + ".mp3");
+}
+
+namespace {
+platform::StaticReset::Registrar resetRegistration(platform::StaticReset::GAME, &SoundManager::resetStatics);
+}  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+// The game on a headless 1280 × 720 stage with a fixed seed. Assets come from the manifest next to
+// the program (ctest runs in the build directory, where the build copies them).
+//
+//   startGame();            // Main on the stage: the title is current after the first frame
+//   tap(Key::SPACE);        // one press and release, one frame each
+//
+// A shadow of the engine's generator lets a test replay the game's draws in their order.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "app/DefaultAssetLibrary.hpp"
+#include "engine/QVL.hpp"
+#include "engine/Scene.hpp"
+#include "game/G.hpp"
+#include "game/Main.hpp"
+#include "platform/Assets.hpp"
+#include "platform/SystemEvent.hpp"
+#include "tests/harness/Harness.hpp"
+
+namespace gametest {
+
+using com::quorvel::QVL;
+using platform::Float;
+using platform::Int;
+
+constexpr Int SEED = 20261214;
+
+// The Park-Miller generator as the engine steps it.
+class Shadow {
+public:
+    explicit Shadow(Int seed) : _seed(seed) {}
+    Float random() {
+        _seed = static_cast<Int>(static_cast<std::int64_t>(_seed) * 16807 % 2147483647);
+        return _seed / 2147483647.0;
+    }
+    Int rand(Int n) { return platform::toInt(random() * n); }
+    Int seed() const { return _seed; }
+
+private:
+    Int _seed;
+};
+
+class GameFixture : public ::testing::Test {
+protected:
+    harness::Harness h;
+    std::shared_ptr<Main> engine;
+
+    // The whole game from Main, its generator seeded before the engine is built.
+    void startGame(Int seed = SEED) {
+        platform::Assets::initialize<DefaultAssetLibrary>();
+        QVL::set_randomSeed(seed);
+        engine = h.engine<Main>();
+        h.frame(16);
+    }
+    // A bare engine with the game's globals, for building rooms and characters by hand.
+    void startEngine(Int seed = SEED) {
+        platform::Assets::initialize<DefaultAssetLibrary>();
+        QVL::set_randomSeed(seed);
+        h.engine();
+        G::init();
+    }
+    // Letters and the space bar carry their character, as the platform reports them.
+    static Int charOf(Int key) { return key >= 65 && key <= 90 ? key + 32 : key == 32 ? 32 : 0; }
+    void tap(Int key) {
+        hold(key);
+        h.frame(16);
+        release(key);
+        h.frame(16);
+    }
+    void hold(Int key) { h.post(platform::KeyDown{key, charOf(key)}); }
+    void release(Int key) { h.post(platform::KeyUp{key, charOf(key)}); }
+    // Frames of 16 ms for about ms milliseconds.
+    void run(Int ms) { h.frames(ms / 16 + 1, 16); }
+    template <class T>
+    std::shared_ptr<T> sceneAs() {
+        return std::dynamic_pointer_cast<T>(QVL::get_scene());
+    }
+};
+
+}  // namespace gametest
