@@ -26,9 +26,6 @@ RenderMode QVL::set_renderMode(RenderMode value) {
         screen->init();
     else
         screen = std::make_shared<Screen>();
-    // The software path draws into the back buffers from the next render on, so they must exist
-    // now, not only after the next resize.
-    if (value == RenderMode::BUFFER) screen->resize();
     return value;
 }
 
