@@ -5,7 +5,9 @@
 
 #include "engine/Engine.hpp"
 #include "engine/QVL.hpp"
+#include "engine/graphics/Image.hpp"
 #include "engine/graphics/atlas/Atlas.hpp"
+#include "platform/Error.hpp"
 #include "platform/Stage.hpp"
 
 namespace com::quorvel {
@@ -212,6 +214,16 @@ Int Screen::get_mouseY() const { return platform::toInt(_sprite->get_mouseY()); 
 void Screen::shake(Int magnitude, Float duration) {
     _shakeMagnitude = magnitude;
     if (duration > _shakeTime) _shakeTime = duration;
+}
+
+std::shared_ptr<graphics::Image> Screen::capture() const {
+    if (QVL::get_renderMode() != RenderMode::BUFFER)
+        throw platform::Error("Screen.capture only supported with buffer rendering");
+    const auto& shown = _bitmap[_current];
+    // Buffers exist from the engine's first resize on; a capture before it has nothing to copy.
+    if (!shown || !shown->bitmapData)
+        throw platform::Error("Screen.capture: the screen has no buffer yet (the engine has not been resized)");
+    return std::make_shared<graphics::Image>(ImageType(shown->bitmapData->clone()));
 }
 
 void Screen::shakeStop() { _shakeTime = 0; }

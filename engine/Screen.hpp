@@ -14,6 +14,10 @@
 
 namespace com::quorvel {
 
+namespace graphics {
+class Image;
+}
+
 using platform::Float;
 using platform::Int;
 
@@ -65,6 +69,10 @@ public:
 
     // Shakes the screen by up to magnitude pixels per axis for duration seconds. A shorter shake
     // never cuts a longer one short; the magnitude always takes the new value.
+    // A new image over a copy of the buffer shown this frame (BUFFER mode only; any other mode
+    // throws "Screen.capture only supported with buffer rendering" and changes nothing).
+    std::shared_ptr<graphics::Image> capture() const;
+
     void shake(Int magnitude, Float duration);
     void shakeStop();
 

@@ -211,6 +211,9 @@ SDL_Texture* SdlBackend::textureFor(const DrawQuad& quad, int content, bool bake
             it = textures->variants.end();
             for (auto v = textures->variants.begin(); v != textures->variants.end(); ++v)
                 if (v->baked && (it == textures->variants.end() || v->lastUsed < it->lastUsed)) it = v;
+            // Quads of the pending batch still sample this texture: they go out before it changes
+            // (SDL sends its own queued draws before an update of a texture they use).
+            if (it->texture == _batchTexture) flush();
         } else {
             SDL_Texture* texture = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                                      bitmap.get_width(), bitmap.get_height());
@@ -305,7 +308,7 @@ void SdlBackend::addPass(const DrawQuad& q, SDL_Texture* texture, int blendMode,
         _runMode = blendMode;
         _runSmooth = q.smooth;
     }
-    if (!_custom && copyPass(q, texture, blendMode, tinted)) return;
+    if (!_custom && copyPass(q, texture, blendMode, premultiplied, tinted)) return;
     if (texture != _batchTexture || blendMode != _batchMode || q.smooth != _batchSmooth) {
         flush();
         _batchTexture = texture;
@@ -331,7 +334,7 @@ void SdlBackend::addPass(const DrawQuad& q, SDL_Texture* texture, int blendMode,
 
 // SDL's software renderer samples triangles loosely (texels slip by one at edges) but copies
 // upright rectangles exactly, mirrored or not: those go that way there.
-bool SdlBackend::copyPass(const DrawQuad& q, SDL_Texture* texture, int blendMode, bool tinted) {
+bool SdlBackend::copyPass(const DrawQuad& q, SDL_Texture* texture, int blendMode, bool premultiplied, bool tinted) {
     if (q.b != 0 || q.c != 0) return false;
     flush();
     const float w = q.sw * q.a, h = q.sh * q.d;
@@ -342,7 +345,11 @@ bool SdlBackend::copyPass(const DrawQuad& q, SDL_Texture* texture, int blendMode
                  static_cast<int>(std::lround(q.sw)), static_cast<int>(std::lround(q.sh))};
     SDL_FRect dst{w < 0 ? q.tx + w : q.tx, h < 0 ? q.ty + h : q.ty, std::abs(w), std::abs(h)};
     SDL_Color c{255, 255, 255, 255};
-    if (tinted) c = {unit(q.mul[0]), unit(q.mul[1]), unit(q.mul[2]), unit(q.mul[3])};
+    if (tinted) {
+        // A premultiplied texture's colour carries its opacity: the alpha multiplier scales it too.
+        const float scale = premultiplied ? q.mul[3] : 1.0f;
+        c = {unit(q.mul[0] * scale), unit(q.mul[1] * scale), unit(q.mul[2] * scale), unit(q.mul[3])};
+    }
     SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(blendMode));
     SDL_SetTextureScaleMode(texture, q.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);

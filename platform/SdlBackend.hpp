@@ -54,7 +54,7 @@ private:
     void drawQuad(const DrawQuad& quad);
     void addPass(const DrawQuad& quad, SDL_Texture* texture, int blendMode, bool premultiplied, bool tinted);
     void flush();
-    bool copyPass(const DrawQuad& quad, SDL_Texture* texture, int blendMode, bool tinted);
+    bool copyPass(const DrawQuad& quad, SDL_Texture* texture, int blendMode, bool premultiplied, bool tinted);
     void bleed(const BitmapData& bitmap, const SDL_Rect& area, int content, const DrawQuad& quad, bool baked);
     SDL_Texture* textureFor(const DrawQuad& quad, int content, bool baked);
 

@@ -4,11 +4,15 @@
 //   bunnymark framework=tessalines mode=plain|rot n=N fps=F frame_ms=T cpu_per_wall=C threads=K
 // and exits.
 //
-//   bunnymark N plain|rot [--headless] [--tiles | --bitmaps]
+//   bunnymark N plain|rot [--headless] [--tiles | --bitmaps | --engine-hardware | --engine-buffer]
 //
-// --tiles (the default) draws every sprite as one tile of one Tilesheet.drawTiles batch per frame;
-// --bitmaps gives every sprite a Bitmap of its own on the display list. Windowed it asks for an
-// accelerated renderer without vsync; --headless draws off-screen with SDL's software renderer.
+// Over the platform layer alone: --tiles (the default) draws every sprite as one tile of one
+// Tilesheet.drawTiles batch per frame; --bitmaps gives every sprite a Bitmap of its own on the
+// display list. Through the engine, as a game would: every sprite is an Entity of one Scene with an
+// Image of its own, all images over one texture sheet; --engine-hardware renders them in the
+// engine's HARDWARE mode (tiles queued per sheet), --engine-buffer in BUFFER mode (each image drawn
+// into the screen's back buffer by the software path). Windowed it asks for an accelerated renderer
+// without vsync; --headless draws off-screen.
 #include <cairo.h>
 #include <sys/resource.h>
 
@@ -23,9 +27,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.hpp"
+#include "engine/Entity.hpp"
+#include "engine/QVL.hpp"
+#include "engine/Scene.hpp"
+#include "engine/graphics/Image.hpp"
+#include "engine/graphics/atlas/Atlas.hpp"
+#include "engine/graphics/atlas/AtlasData.hpp"
 #include "platform/Application.hpp"
 #include "platform/Bitmap.hpp"
 #include "platform/BitmapData.hpp"
+#include "platform/Lib.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/Tilesheet.hpp"
 #include "platform/WindowFlags.hpp"
@@ -49,7 +61,43 @@ struct Random {
 
 struct Bunny {
     double x, y, vx, vy, angle, spin, scale;
+
+    // The workload's draws, in its order.
+    explicit Bunny(Random& random)
+        : x(random.next() * (WIDTH - SPRITE_W)),
+          y(random.next() * (HEIGHT - SPRITE_H)),
+          vx(random.next() * 10),
+          vy(random.next() * 10 - 5),
+          angle(random.next() * 2 * M_PI),
+          spin((random.next() - 0.5) * 0.2),
+          scale(0.5 + random.next()) {}
+
+    // One frame of the classic motion; the floor bounce draws from the shared sequence.
+    void move(Random& random, bool rot) {
+        constexpr double maxX = WIDTH - SPRITE_W, maxY = HEIGHT - SPRITE_H;
+        x += vx;
+        y += vy;
+        vy += 0.5;
+        if (x > maxX) {
+            vx = -vx;
+            x = maxX;
+        } else if (x < 0) {
+            vx = -vx;
+            x = 0;
+        }
+        if (y > maxY) {
+            vy *= -0.85;
+            y = maxY;
+            if (random.next() > 0.5) vy -= random.next() * 6;
+        } else if (y < 0) {
+            vy = 0;
+            y = 0;
+        }
+        if (rot) angle += spin;
+    }
 };
+
+enum class Path { Tiles, Bitmaps, EngineHardware, EngineBuffer };
 
 // The workload's own sprite (straight RGBA), or a stand-in drawn with cairo when it is missing.
 std::shared_ptr<BitmapData> loadSprite() {
@@ -102,68 +150,15 @@ int threadCount() {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: bunnymark N plain|rot [--headless] [--tiles | --bitmaps]\n");
+    std::fprintf(stderr,
+                 "usage: bunnymark N plain|rot [--headless] [--tiles | --bitmaps | --engine-hardware | "
+                 "--engine-buffer]\n");
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 3) return usage();
-    const long count = std::strtol(argv[1], nullptr, 10);
-    const std::string mode = argv[2];
-    if (count < 0 || count > 10'000'000 || (mode != "plain" && mode != "rot")) return usage();
-    const bool rot = mode == "rot";
-    bool headless = false, bitmaps = false;
-    for (int i = 3; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--headless"))
-            headless = true;
-        else if (!std::strcmp(argv[i], "--bitmaps"))
-            bitmaps = true;
-        else if (!std::strcmp(argv[i], "--tiles"))
-            bitmaps = false;
-        else
-            return usage();
-    }
-
-    WindowConfig config;
-    config.width = WIDTH;
-    config.height = HEIGHT;
-    config.color = 0x1A1A1F;  // (0.1, 0.1, 0.12)
-    config.flags = WindowFlags::HARDWARE;
-    config.title = "bunnymark";
-    config.headless = headless;
-    Application app(config);
-
-    auto sprite = loadSprite();
-    Random random;
-    std::vector<Bunny> bunnies(static_cast<std::size_t>(count));
-    for (Bunny& b : bunnies) {
-        b.x = random.next() * (WIDTH - SPRITE_W);
-        b.y = random.next() * (HEIGHT - SPRITE_H);
-        b.vx = random.next() * 10;
-        b.vy = random.next() * 10 - 5;
-        b.angle = random.next() * 2 * M_PI;
-        b.spin = (random.next() - 0.5) * 0.2;
-        b.scale = 0.5 + random.next();
-    }
-
-    auto layer = std::make_shared<Sprite>();
-    app.root()->addChild(layer);
-    Tilesheet sheet(sprite);
-    std::vector<Float> tiles;
-    std::vector<std::shared_ptr<Bitmap>> views;
-    if (bitmaps) {
-        for (std::size_t i = 0; i < bunnies.size(); ++i) {
-            auto view = std::make_shared<Bitmap>(sprite, PixelSnapping::NEVER, true);
-            if (rot) view->alpha = 0.8;
-            layer->addChild(view);
-            views.push_back(view);
-        }
-    }
-
-    const double maxX = WIDTH - SPRITE_W, maxY = HEIGHT - SPRITE_H;
-    const double cx = SPRITE_W / 2.0, cy = SPRITE_H / 2.0;
+// Runs frame() for RUN_SECONDS, measures the last part and prints the one result line.
+template <class Frame>
+void measure(const std::string& mode, long count, const platform::Application& app, Frame&& frame) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto measureStart = start;
@@ -179,31 +174,46 @@ int main(int argc, char** argv) {
             cpuStart = cpuSeconds();
             frames = 0;
         }
+        frame();
+        ++frames;
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - measureStart).count();
+    const double fps = measuring && wall > 0 ? frames / wall : 0;
+    const double cpu = measuring && wall > 0 ? (cpuSeconds() - cpuStart) / wall : 0;
+    std::printf("bunnymark framework=tessalines mode=%s n=%ld fps=%.2f frame_ms=%.3f cpu_per_wall=%.2f threads=%d\n",
+                mode.c_str(), count, fps, fps > 0 ? 1000.0 / fps : 0.0, cpu, threadCount());
+    std::fflush(stdout);
+}
+
+// Over the platform display list: one tile batch, or one Bitmap per sprite.
+void runPlatform(const WindowConfig& config, const std::string& mode, long count, bool bitmaps) {
+    const bool rot = mode == "rot";
+    Application app(config);
+    auto sprite = loadSprite();
+    Random random;
+    std::vector<Bunny> bunnies;
+    bunnies.reserve(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) bunnies.emplace_back(random);
+
+    auto layer = std::make_shared<Sprite>();
+    app.root()->addChild(layer);
+    Tilesheet sheet(sprite);
+    std::vector<Float> tiles;
+    std::vector<std::shared_ptr<Bitmap>> views;
+    if (bitmaps) {
+        for (std::size_t i = 0; i < bunnies.size(); ++i) {
+            auto view = std::make_shared<Bitmap>(sprite, PixelSnapping::NEVER, true);
+            if (rot) view->alpha = 0.8;
+            layer->addChild(view);
+            views.push_back(view);
+        }
+    }
+
+    const double cx = SPRITE_W / 2.0, cy = SPRITE_H / 2.0;
+    measure(mode, count, app, [&] {
         app.pollWindowEvents();
         app.dispatchEvents();
-
-        for (Bunny& b : bunnies) {
-            b.x += b.vx;
-            b.y += b.vy;
-            b.vy += 0.5;
-            if (b.x > maxX) {
-                b.vx = -b.vx;
-                b.x = maxX;
-            } else if (b.x < 0) {
-                b.vx = -b.vx;
-                b.x = 0;
-            }
-            if (b.y > maxY) {
-                b.vy *= -0.85;
-                b.y = maxY;
-                if (random.next() > 0.5) b.vy -= random.next() * 6;
-            } else if (b.y < 0) {
-                b.vy = 0;
-                b.y = 0;
-            }
-            if (rot) b.angle += b.spin;
-        }
-
+        for (Bunny& b : bunnies) b.move(random, rot);
         if (bitmaps) {
             for (std::size_t i = 0; i < bunnies.size(); ++i) {
                 const Bunny& b = bunnies[i];
@@ -231,12 +241,136 @@ int main(int argc, char** argv) {
             sheet.drawTiles(*layer->graphics, tiles, true, flags);
         }
         app.renderFrame();
-        ++frames;
+    });
+}
+
+namespace engine = com::quorvel;
+
+// The software path draws a transformed image through its display bitmap, which the engine leaves
+// unsmoothed; the workload samples bilinearly, so the bunny turns smoothing on there.
+class BunnyImage : public engine::graphics::Image {
+public:
+    explicit BunnyImage(engine::ImageType source) : Image(std::move(source)) {
+        if (_bitmap) _bitmap->smoothing = true;
     }
-    const double wall = std::chrono::duration<double>(Clock::now() - measureStart).count();
-    const double fps = measuring && wall > 0 ? frames / wall : 0;
-    const double cpu = measuring && wall > 0 ? (cpuSeconds() - cpuStart) / wall : 0;
-    std::printf("bunnymark framework=tessalines mode=%s n=%ld fps=%.2f frame_ms=%.3f cpu_per_wall=%.2f threads=%d\n",
-                mode.c_str(), count, fps, fps > 0 ? 1000.0 / fps : 0.0, cpu, threadCount());
+};
+
+// One sprite of the workload as a game entity: it moves itself in its update and turns its image.
+class BunnyEntity : public engine::Entity {
+public:
+    BunnyEntity(const Bunny& bunny, Random& random, bool rot, std::shared_ptr<BunnyImage> image)
+        : Entity(bunny.x, bunny.y, image), _bunny(bunny), _random(random), _rot(rot), _image(std::move(image)) {
+        // Turned and scaled about the sprite's centre, as the other paths do.
+        _image->originX = _image->x = SPRITE_W / 2.0;
+        _image->originY = _image->y = SPRITE_H / 2.0;
+        if (_rot) {
+            _image->set_scale(_bunny.scale);
+            _image->set_alpha(0.8);
+        }
+        place();
+    }
+
+    void update() override {
+        _bunny.move(_random, _rot);
+        place();
+    }
+
+private:
+    void place() {
+        x = _bunny.x;
+        y = _bunny.y;
+        if (_rot) _image->angle = _bunny.angle * (-180 / M_PI);  // degrees, counter-clockwise
+    }
+
+    Bunny _bunny;
+    Random& _random;
+    bool _rot;
+    std::shared_ptr<BunnyImage> _image;
+};
+
+// Through the engine: a scene of entities with images, in the given render mode.
+void runEngine(const WindowConfig& config, const std::string& mode, long count, engine::RenderMode renderMode) {
+    const bool rot = mode == "rot";
+    Lib::setHeadless(config.headless);
+    Lib::create(
+        [&] {
+            auto game = engine::Engine::create<engine::Engine>(WIDTH, HEIGHT, 60, false, renderMode);
+            auto sprite = loadSprite();
+            // One sheet for every image, so the tile path flushes one batch a frame.
+            std::optional<engine::ImageType> source;
+            if (renderMode == engine::RenderMode::HARDWARE)
+                source.emplace(engine::graphics::atlas::Atlas::loadImageAsRegion(
+                    engine::graphics::atlas::AtlasData::create(sprite)));
+            else
+                source.emplace(sprite);
+            auto scene = std::make_shared<engine::Scene>();
+            Random random;
+            for (long i = 0; i < count; ++i) {
+                const Bunny bunny(random);
+                scene->add(std::make_shared<BunnyEntity>(bunny, random, rot, std::make_shared<BunnyImage>(*source)));
+            }
+            game->set_scene(scene);
+            Application& app = *Lib::application();
+            measure(mode, count, app, [&] {
+                app.pollWindowEvents();
+                app.dispatchEvents();
+                app.fireTimers();
+                app.enterFrame();
+                app.renderFrame();
+            });
+            // Ends the window's own loop at its first pass (headless there is none).
+            app.post(QuitRequested{});
+        },
+        config.width, config.height, 60, config.color, config.flags, config.title);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const long count = std::strtol(argv[1], nullptr, 10);
+    const std::string mode = argv[2];
+    if (count < 0 || count > 10'000'000 || (mode != "plain" && mode != "rot")) return usage();
+    bool headless = false;
+    Path path = Path::Tiles;
+    for (int i = 3; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--headless"))
+            headless = true;
+        else if (!std::strcmp(argv[i], "--bitmaps"))
+            path = Path::Bitmaps;
+        else if (!std::strcmp(argv[i], "--tiles"))
+            path = Path::Tiles;
+        else if (!std::strcmp(argv[i], "--engine-hardware"))
+            path = Path::EngineHardware;
+        else if (!std::strcmp(argv[i], "--engine-buffer"))
+            path = Path::EngineBuffer;
+        else
+            return usage();
+    }
+
+    WindowConfig config;
+    config.width = WIDTH;
+    config.height = HEIGHT;
+    config.color = 0x1A1A1F;  // (0.1, 0.1, 0.12)
+    config.flags = WindowFlags::HARDWARE;
+    config.title = "bunnymark";
+    config.headless = headless;
+    try {
+        switch (path) {
+            case Path::Tiles:
+            case Path::Bitmaps:
+                runPlatform(config, mode, count, path == Path::Bitmaps);
+                break;
+            case Path::EngineHardware:
+                runEngine(config, mode, count, engine::RenderMode::HARDWARE);
+                break;
+            case Path::EngineBuffer:
+                runEngine(config, mode, count, engine::RenderMode::BUFFER);
+                break;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bunnymark: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

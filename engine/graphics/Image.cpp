@@ -1,5 +1,6 @@
 #include "engine/graphics/Image.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -7,6 +8,7 @@
 #include "engine/QVL.hpp"
 #include "engine/Screen.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
+#include "engine/masks/Polygon.hpp"
 #include "platform/Error.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/StaticReset.hpp"
@@ -280,6 +282,56 @@ std::shared_ptr<Image> Image::createCircle(Int radius, Int color, Float alpha) {
     auto bitmap = QVL::createBitmap(diameter, diameter, true);
     bitmap->draw(*QVL::sprite);
     return wrap(bitmap, color, alpha);
+}
+
+std::shared_ptr<Image> Image::createPolygon(masks::Polygon& polygon, Int color, Float alpha, bool fill, Int thick) {
+    // Points can be replaced by an empty list after construction; there is nothing to draw then.
+    if (polygon.get_points().empty()) throw platform::Error("Cannot draw a polygon that has no points.");
+    const Float angle = polygon.get_angle();
+    polygon.set_angle(0);
+    // Whatever is thrown below, the polygon gets its angle back.
+    struct TurnBack {
+        masks::Polygon& polygon;
+        Float angle;
+        ~TurnBack() { polygon.set_angle(angle); }
+    } turnBack{polygon, angle};
+
+    constexpr Float FAR = 179e306;
+    Float minX = FAR, minY = FAR, maxX = -FAR, maxY = -FAR;
+    for (const platform::Point& p : polygon.get_points()) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const Int width = platform::toInt(std::ceil(maxX - minX)), height = platform::toInt(std::ceil(maxY - minY));
+
+    platform::Graphics& g = *QVL::sprite->graphics;
+    g.clear();
+    if (fill)
+        g.beginFill(0xFFFFFF);
+    else
+        g.lineStyle(thick, 0xFFFFFF, 1);
+    const auto& points = polygon.get_points();
+    g.moveTo(points.back().x, points.back().y);
+    for (const platform::Point& p : points) g.lineTo(p.x, p.y);
+    g.endFill();
+
+    platform::Matrix& matrix = QVL::matrix;
+    matrix.identity();
+    matrix.translate(-minX, -minY);
+    auto bitmap = QVL::createBitmap(width, height, true);
+    bitmap->draw(*QVL::sprite, &matrix);
+
+    auto image = std::make_shared<Image>(ImageType::fromBitmapData(bitmap));
+    image->x = polygon.get_x() + polygon.origin.x;
+    image->y = polygon.get_y() + polygon.origin.y;
+    image->originX = image->x - polygon.minX;
+    image->originY = image->y - polygon.minY;
+    image->angle = angle;
+    image->set_color(color);
+    image->set_alpha(alpha);
+    return image;
 }
 
 const PropertyTable<Image>& Image::properties() {

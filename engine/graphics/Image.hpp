@@ -22,6 +22,13 @@ namespace com::quorvel::graphics {
 namespace atlas {
 class AtlasRegion;
 }
+}  // namespace com::quorvel::graphics
+
+namespace com::quorvel::masks {
+class Polygon;
+}
+
+namespace com::quorvel::graphics {
 
 class Image : public Graphic {
     QUORVEL_CLASS("com.quorvel.graphics.Image")
@@ -41,6 +48,11 @@ public:
     // A filled disc of diameter 2 × radius; a radius of 0 throws "Illegal circle, radius cannot be
     // 0.", a negative one throws too.
     static std::shared_ptr<Image> createCircle(Int radius, Int color = 0xFFFFFF, Float alpha = 1);
+    // The polygon mask drawn filled, or outlined with lines thick pixels wide, placed (position,
+    // origin, angle) so that the picture covers the mask. The polygon is turned upright while it is
+    // drawn and turned back after. A polygon whose points have been emptied throws.
+    static std::shared_ptr<Image> createPolygon(masks::Polygon& polygon, Int color = 0xFFFFFF, Float alpha = 1,
+                                                bool fill = true, Int thick = 1);
 
     Float angle = 0;  // degrees, counter-clockwise on screen
     Float scaleX = 1, scaleY = 1;

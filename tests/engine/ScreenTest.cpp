@@ -5,7 +5,9 @@
 #include "engine/Engine.hpp"
 #include "engine/QVL.hpp"
 #include "engine/Screen.hpp"
+#include "engine/graphics/Image.hpp"
 #include "engine/graphics/atlas/Atlas.hpp"
+#include "platform/Error.hpp"
 #include "tests/harness/Harness.hpp"
 
 using namespace com::quorvel;
@@ -156,4 +158,31 @@ TEST(Screen, SwitchingToBufferModeMakesTheBuffersBeforeTheNextRender) {
     EXPECT_EQ(s.currentBuffer(), 1);
     EXPECT_TRUE(s.buffers()[1]->visible);
     EXPECT_EQ(h.pixel(5, 5), 0xFF336699u);
+}
+
+TEST(Screen, CaptureCopiesTheShownBufferInBufferModeOnly) {
+    Harness h({.width = 8, .height = 6, .color = 0x336699});
+    h.engine<Engine>();
+    try {
+        QVL::screen->capture();
+        ADD_FAILURE() << "captured in hardware mode";
+    } catch (const platform::Error& e) {
+        EXPECT_STREQ(e.what(), "Screen.capture only supported with buffer rendering");
+    }
+    QVL::set_renderMode(RenderMode::BUFFER);
+    h.frame();
+    Screen& s = *QVL::screen;
+    auto shown = s.buffers()[s.currentBuffer()]->bitmapData;
+    shown->setPixel32(2, 3, 0xFFFF0000);
+    auto picture = s.capture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->blit);
+    EXPECT_EQ(picture->get_width(), 8);
+    EXPECT_EQ(picture->get_height(), 6);
+    EXPECT_EQ(picture->buffer()->getPixel32(2, 3), 0xFFFF0000u);
+    EXPECT_EQ(picture->buffer()->getPixel32(0, 0), 0xFF336699u);
+    // A copy: later frames leave the captured picture alone.
+    shown->setPixel32(2, 3, 0xFF00FF00);
+    h.frames(2);
+    EXPECT_EQ(picture->buffer()->getPixel32(2, 3), 0xFFFF0000u);
 }

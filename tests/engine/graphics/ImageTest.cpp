@@ -10,6 +10,7 @@
 #include "engine/graphics/atlas/Atlas.hpp"
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
+#include "engine/masks/Polygon.hpp"
 #include "platform/Error.hpp"
 #include "tests/engine/graphics/GraphicsTestSupport.hpp"
 
@@ -78,6 +79,45 @@ TEST_F(Images, FactoriesMakeWhitePicturesColouredByTheImage) {
     auto disc = Image::createCircle(10, 0xFF0000);
     EXPECT_TRUE(near(disc->buffer()->getPixel32(10, 10), 0xFFFF0000));  // tinted white
     EXPECT_EQ(disc->buffer()->getPixel32(0, 0) >> 24, 0u);              // outside the disc
+}
+
+TEST_F(Images, APolygonIsDrawnUprightFilledOrOutlinedAndKeepsItsAngle) {
+    mode(RenderMode::BUFFER);
+    auto diamond = masks::Polygon::createPolygon(4, 10, 45);
+    const auto turned = diamond->get_points();
+    auto filled = Image::createPolygon(*diamond, 0x00FF00, 0.5);
+    // Drawn upright: the unturned diamond's box, its centre and corners' middles inside.
+    EXPECT_EQ(filled->get_width(), 20);
+    EXPECT_EQ(filled->get_height(), 20);
+    EXPECT_EQ(filled->angle, 45);
+    EXPECT_EQ(filled->x, 10);  // position 0 plus origin (10, 10), whose box starts at 0
+    EXPECT_EQ(filled->originX, 10);
+    EXPECT_EQ(filled->get_color(), 0x00FF00);
+    EXPECT_EQ(filled->get_alpha(), 0.5);
+    EXPECT_TRUE(near(filled->buffer()->getPixel32(10, 10), 0x8000FF00));
+    EXPECT_TRUE(near(filled->buffer()->getPixel32(10, 2), 0x8000FF00));
+    EXPECT_EQ(filled->buffer()->getPixel32(1, 1) >> 24, 0u);  // a corner of the box, outside
+    // The polygon is turned back exactly as it was.
+    EXPECT_EQ(diamond->get_angle(), 45);
+    ASSERT_EQ(diamond->get_points().size(), turned.size());
+    for (std::size_t i = 0; i < turned.size(); ++i) {
+        EXPECT_NEAR(diamond->get_points()[i].x, turned[i].x, 1e-9);
+        EXPECT_NEAR(diamond->get_points()[i].y, turned[i].y, 1e-9);
+    }
+
+    auto outline = Image::createPolygon(*diamond, 0xFFFFFF, 1, false, 2);
+    EXPECT_EQ(outline->buffer()->getPixel32(10, 10) >> 24, 0u);   // hollow
+    EXPECT_GT(outline->buffer()->getPixel32(5, 5) >> 24, 0x80u);  // on the edge (0, 10)–(10, 0)
+
+    mode(RenderMode::HARDWARE);
+    auto tiled = Image::createPolygon(*diamond);
+    EXPECT_FALSE(tiled->blit);
+    EXPECT_EQ(tiled->get_width(), 20);
+
+    // Points can be emptied after construction: a clear error, and the angle stays.
+    diamond->set_points({});
+    graphics_test::expectError([&] { Image::createPolygon(*diamond); }, "Cannot draw a polygon that has no points.");
+    EXPECT_EQ(diamond->get_angle(), 45);
 }
 
 TEST_F(Images, SettersClampMaskAndStore) {
@@ -277,6 +317,23 @@ TEST_P(ImageOnStage, TurnsCounterClockwiseAboutItsOrigin) {
     EXPECT_TRUE(near(pixel(21, 14), 0xFF0000FF));
     EXPECT_TRUE(near(pixel(21, 21), 0xFF000000));
     EXPECT_TRUE(near(pixel(18, 18), 0xFF000000));
+}
+
+// A 20 × 10 box polygon placed at x 3, turned a quarter about (10, 5): its picture covers what the
+// turned mask covers.
+TEST_P(ImageOnStage, APolygonsPictureCoversItsTurnedMask) {
+    auto box = masks::Polygon::createFromArray({0, 0, 20, 0, 20, 10, 0, 10});
+    box->origin = {10, 5};
+    box->set_x(3);
+    box->update();
+    box->set_angle(90);
+    add(20, 20, Image::createPolygon(*box, 0xFF0000));
+    frame();
+    // The mask turned covers x 5 … 15, y −5 … 15 of its space, so 28 … 38, 15 … 35 on screen.
+    for (auto [x, y] : {std::pair{33, 16}, {33, 34}, {29, 25}, {37, 25}})
+        EXPECT_TRUE(near(pixel(x, y), 0xFFFF0000)) << x << "," << y;
+    for (auto [x, y] : {std::pair{26, 25}, {40, 25}, {33, 13}, {33, 37}})
+        EXPECT_TRUE(near(pixel(x, y), 0xFF000000)) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, ImageOnStage, ::testing::Values(RenderMode::BUFFER, RenderMode::HARDWARE),
