@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/Entity.hpp"
 #include "engine/QVL.hpp"
@@ -10,6 +11,7 @@
 #include "engine/debug/Console.hpp"
 #include "engine/graphics/Draw.hpp"
 #include "engine/input/Input.hpp"
+#include "platform/BitmapData.hpp"
 #include "platform/Error.hpp"
 #include "platform/Lib.hpp"
 #include "platform/Stage.hpp"
@@ -244,7 +246,12 @@ void Engine::render() {
         QVL::screen->refresh();
     }
     utils::Draw::resetTarget();
-    if (_scene->visible) _scene->render();
+    {
+        // The scene's pictures are composited into the back buffer together, over every core.
+        std::optional<platform::BitmapData::Batch> batch;
+        if (QVL::get_renderMode() == RenderMode::BUFFER && QVL::buffer) batch.emplace(*QVL::buffer);
+        if (_scene->visible) _scene->render();
+    }
     if (QVL::get_renderMode() == RenderMode::BUFFER) QVL::screen->redraw();
 
     t = Lib::getTimer();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ByteArray.hpp"
+#include "platform/Compositor.hpp"
 #include "platform/DisplayObject.hpp"
 #include "platform/DrawList.hpp"
 #include "platform/DrawListBuilder.hpp"
@@ -32,7 +33,57 @@ PixelBox pixelBox(const Rectangle& rect, Int width, Int height) {
             edge(rect.y + rect.height, height)};
 }
 
+// The draws gathered by the open batch of this thread (the main thread's, in practice: other threads
+// only ever decode bitmaps of their own).
+struct OpenBatch {
+    BitmapData* target = nullptr;
+    DrawList list;
+    bool compositing = false;
+};
+thread_local OpenBatch openBatch;
+
+// The threads that composite batches; made at the first batch, joined at exit.
+Compositor& batchCompositor() {
+    static Compositor compositor;
+    return compositor;
+}
+
 }  // namespace
+
+BitmapData::Batch::Batch(BitmapData& target) {
+    settleBatch();
+    openBatch.target = &target;
+}
+
+BitmapData::Batch::~Batch() {
+    settleBatch();
+    openBatch.target = nullptr;
+}
+
+void BitmapData::settleBatch() {
+    OpenBatch& batch = openBatch;
+    if (!batch.target || batch.list.empty() || batch.compositing) return;
+    // While the gathered quads are drawn, their textures' own pixel reads must not settle again.
+    struct Compositing {
+        OpenBatch& batch;
+        explicit Compositing(OpenBatch& b) : batch(b) { batch.compositing = true; }
+        ~Compositing() {
+            batch.list.clear();
+            batch.compositing = false;
+        }
+    } compositing(batch);
+    BitmapData& target = *batch.target;
+    if (target._disposed) return;
+    batchCompositor().draw(batch.list,
+                           PixelTarget{target._pixels.data(), target._width, target._height, target._width});
+    target.markChanged();
+}
+
+bool BitmapData::gather(const DrawQuad& quad) {
+    if (openBatch.target != this || openBatch.compositing) return false;
+    openBatch.list.push(quad);
+    return true;
+}
 
 std::uint32_t premultiply(std::uint32_t argb) {
     std::uint32_t a = argb >> 24;
@@ -56,14 +107,20 @@ BitmapData::BitmapData(Int width, Int height, bool transparent, std::uint32_t fi
     _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), premultiply(fillColor));
 }
 
-BitmapData::~BitmapData() = default;
+BitmapData::~BitmapData() {
+    // A gathered draw may read this bitmap, or draw into it.
+    settleBatch();
+    if (openBatch.target == this) openBatch.target = nullptr;
+}
 
 std::uint32_t BitmapData::getPixel32(Int x, Int y) const {
+    settleBatch();
     if (_disposed || x < 0 || y < 0 || x >= _width || y >= _height) return 0;
     return unpremultiply(_pixels[static_cast<size_t>(y) * _width + x]);
 }
 
 void BitmapData::setPixel32(Int x, Int y, std::uint32_t argb) {
+    settleBatch();
     if (_disposed || x < 0 || y < 0 || x >= _width || y >= _height) return;
     if (!_transparent) argb |= 0xFF000000u;
     _pixels[static_cast<size_t>(y) * _width + x] = premultiply(argb);
@@ -77,6 +134,7 @@ void BitmapData::setPixel(Int x, Int y, Int rgb) {
 }
 
 void BitmapData::fillRect(const Rectangle& rect, std::uint32_t argb) {
+    settleBatch();
     if (_disposed) return;
     if (!_transparent) argb |= 0xFF000000u;
     const std::uint32_t value = premultiply(argb);
@@ -88,6 +146,8 @@ void BitmapData::fillRect(const Rectangle& rect, std::uint32_t argb) {
 
 void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRect, const Point& destPoint,
                             const BitmapData* alphaBitmapData, const Point* alphaPoint, bool mergeAlpha) {
+    const bool gatherable = mergeAlpha && !alphaBitmapData && &source != this && openBatch.target == this;
+    if (!gatherable) settleBatch();
     if (_disposed || source._disposed || (alphaBitmapData && alphaBitmapData->_disposed)) return;
     // Whole pixels, in 64 bits so that saturated edges cannot overflow. A source pixel (x, y) lands
     // on (x + dx, y + dy) and reads its alpha at (x + ax, y + ay).
@@ -109,6 +169,18 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
         y1 = std::min<std::int64_t>(y1, alphaBitmapData->_height - ay);
     }
     if (x0 >= x1 || y0 >= y1) return;
+    if (gatherable) {
+        // The same pixels one to one: a unit quad at whole-pixel offsets samples texel centres.
+        DrawQuad quad;
+        quad.tx = static_cast<float>(x0 + dx);
+        quad.ty = static_cast<float>(y0 + dy);
+        quad.sx = static_cast<float>(x0);
+        quad.sy = static_cast<float>(y0);
+        quad.sw = static_cast<float>(x1 - x0);
+        quad.sh = static_cast<float>(y1 - y0);
+        quad.texture = &source;
+        if (gather(quad)) return;
+    }
     const auto width = static_cast<std::size_t>(x1 - x0);
 
     // Copying a bitmap onto itself reads every source row before any of it is overwritten.
@@ -149,6 +221,8 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
 
 void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const ColorTransform* colorTransform,
                       BlendMode blendMode, const Rectangle* clipRect, bool smoothing) {
+    const bool gatherable = !clipRect && &source != this && openBatch.target == this;
+    if (!gatherable) settleBatch();
     if (_disposed || source._disposed || source._width == 0 || source._height == 0) return;
     const PixelBox box = clipRect ? pixelBox(*clipRect, _width, _height) : PixelBox{0, 0, _width, _height};
     if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
@@ -169,6 +243,7 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const Colo
     quad.texture = texture;
     quad.blend = blendMode;
     quad.smooth = smoothing;
+    if (gatherable && gather(quad)) return;
     PreparedQuad prepared;
     if (!QuadRasterizer::prepare(quad, _width, _height, prepared)) return;
     QuadRasterizer::draw(prepared, PixelTarget{_pixels.data(), _width, _height, _width}, box.y0, box.y1, box.x0,
@@ -178,6 +253,7 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, const Colo
 
 void BitmapData::draw(const DisplayObject& source, const Matrix* matrix, const ColorTransform* colorTransform,
                       BlendMode blendMode, const Rectangle* clipRect, bool smoothing) {
+    settleBatch();
     if (_disposed) return;
     const PixelBox box = clipRect ? pixelBox(*clipRect, _width, _height) : PixelBox{0, 0, _width, _height};
     if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
@@ -207,6 +283,7 @@ void BitmapData::draw(const DisplayObject& source, const Matrix* matrix, const C
 }
 
 void BitmapData::colorTransform(const Rectangle& rect, const ColorTransform& transform) {
+    settleBatch();
     if (_disposed) return;
     DrawQuad quad;
     setQuadColor(quad, transform);
@@ -226,6 +303,7 @@ void BitmapData::colorTransform(const Rectangle& rect, const ColorTransform& tra
 }
 
 std::shared_ptr<BitmapData> BitmapData::clone() const {
+    settleBatch();
     auto copy = std::make_shared<BitmapData>(_width, _height, _transparent, 0);
     copy->_pixels = _pixels;
     copy->_disposed = _disposed;
@@ -233,6 +311,7 @@ std::shared_ptr<BitmapData> BitmapData::clone() const {
 }
 
 void BitmapData::dispose() {
+    settleBatch();
     _disposed = true;
     _pixels.clear();
     _pixels.shrink_to_fit();
@@ -266,6 +345,7 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const ByteArray& bytes, const 
 }
 
 void BitmapData::setSurface(Int width, Int height, bool transparent, std::vector<std::uint32_t> pixels) {
+    settleBatch();
     assert(pixels.size() == static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)));
     _width = std::max(0, width);
     _height = std::max(0, height);
@@ -299,6 +379,7 @@ void BitmapData::markChanged(Int x, Int y, Int width, Int height) {
 }
 
 std::uint64_t BitmapData::version() const {
+    settleBatch();
     if (!_pending.empty()) {
         ++_version;
         if (_historyCount == HISTORY) {

@@ -21,6 +21,7 @@ namespace platform {
 
 class ByteArray;
 class DisplayObject;
+struct DrawQuad;
 class TextureCache;
 
 // A rectangle of whole pixels, [x0, x1) × [y0, y1).
@@ -91,8 +92,14 @@ public:
     void setSurface(Int width, Int height, bool transparent, std::vector<std::uint32_t> pixels);
 
     // Low level access for the platform layer: premultiplied pixels, row stride = width.
-    std::uint32_t* pixels() { return _pixels.data(); }
-    const std::uint32_t* pixels() const { return _pixels.data(); }
+    std::uint32_t* pixels() {
+        settleBatch();
+        return _pixels.data();
+    }
+    const std::uint32_t* pixels() const {
+        settleBatch();
+        return _pixels.data();
+    }
     // Call after writing pixels() directly so that textures are refreshed: the whole bitmap, or
     // only the given pixels (clipped to the bitmap).
     void markChanged();
@@ -108,7 +115,25 @@ public:
     void setTexture(std::uint64_t backendId, std::unique_ptr<TextureCache> texture) const;
     void dropTextures() const;
 
+    // While a batch of a bitmap is open, the draws of other bitmaps into it (draw() without a clip
+    // rectangle, and copyPixels with mergeAlpha and no alpha bitmap) are gathered and then
+    // composited together, in order, spread over the processor's cores. That happens when the batch
+    // ends, or as soon as anything reads or writes any bitmap, so no caller can tell a gathered draw
+    // from one done at once. One batch at a time per thread; opening another settles the first.
+    class Batch {
+    public:
+        explicit Batch(BitmapData& target);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+    // Composites what the open batch has gathered (nothing when none is open or it is empty).
+    static void settleBatch();
+
 private:
+    // Gathers a quad drawn into this bitmap when a batch of it is open; false when none is.
+    bool gather(const DrawQuad& quad);
+
     Int _width;
     Int _height;
     bool _transparent;

@@ -11,12 +11,7 @@
 
 namespace platform {
 
-namespace {
-// Quads prepared per task: enough work to be worth a hand-out.
-constexpr int PREPARE_CHUNK = 512;
-}  // namespace
-
-CpuBackend::CpuBackend(SDL_Window* window, int threads) : _window(window), _pool(threads) {}
+CpuBackend::CpuBackend(SDL_Window* window, int threads) : _window(window), _compositor(threads) {}
 
 CpuBackend::~CpuBackend() = default;
 
@@ -25,36 +20,7 @@ void CpuBackend::render(const DrawList& list, int width, int height, std::uint32
     _height = std::max(0, height);
     _frame.resize(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height));
     if (_frame.empty()) return;
-
-    const auto& quads = list.quads();
-    _quadCount = quads.size();
-    if (_prepared.size() < _quadCount) {
-        _prepared.resize(_quadCount);
-        _rows.resize(_quadCount);
-    }
-    const int chunks = static_cast<int>((_quadCount + PREPARE_CHUNK - 1) / PREPARE_CHUNK);
-    _pool.run(chunks, [&](int chunk) {
-        const std::size_t end = std::min(_quadCount, static_cast<std::size_t>(chunk + 1) * PREPARE_CHUNK);
-        for (std::size_t i = static_cast<std::size_t>(chunk) * PREPARE_CHUNK; i < end; ++i) {
-            if (QuadRasterizer::prepare(quads[i], _width, _height, _prepared[i]))
-                _rows[i] = {_prepared[i].y0, _prepared[i].y1};
-            else
-                _rows[i] = {0, 0};
-        }
-    });
-    const int bands = (_height + BAND_ROWS - 1) / BAND_ROWS;
-    _pool.run(bands, [&](int band) { drawBand(band, clearColor); });
-}
-
-void CpuBackend::drawBand(int band, std::uint32_t clearColor) {
-    const int top = band * BAND_ROWS, bottom = std::min(_height, top + BAND_ROWS);
-    std::uint32_t* rows = _frame.data() + static_cast<std::size_t>(top) * _width;
-    std::fill(rows, rows + static_cast<std::size_t>(bottom - top) * _width, 0xFF000000u | clearColor);
-    const PixelTarget target{_frame.data(), _width, _height, _width};
-    for (std::size_t i = 0; i < _quadCount; ++i) {
-        const Rows r = _rows[i];
-        if (r.top < bottom && r.bottom > top) QuadRasterizer::draw(_prepared[i], target, top, bottom, 0, _width);
-    }
+    _compositor.draw(list, PixelTarget{_frame.data(), _width, _height, _width}, 0xFF000000u | clearColor);
 }
 
 void CpuBackend::present() {

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/QuadRasterizer.hpp"
+#include "platform/Compositor.hpp"
 #include "platform/RenderBackend.hpp"
-#include "platform/WorkerPool.hpp"
 
 struct SDL_Window;
 
@@ -27,32 +26,16 @@ public:
     std::vector<std::uint32_t> readPixels() const override;
     const char* name() const override { return "cpu"; }
 
-    int threads() const { return _pool.size(); }
+    int threads() const { return _compositor.threads(); }
     int width() const { return _width; }
     int height() const { return _height; }
 
 private:
-    // Rows per band: small enough that a band of a wide frame stays in a core's cache and that
-    // bands outnumber threads several times (so uneven bands even out), large enough that a sprite
-    // is visited by few bands.
-    static constexpr int BAND_ROWS = 16;
-
-    void drawBand(int band, std::uint32_t clearColor);
-
     SDL_Window* _window;
-    WorkerPool _pool;
+    Compositor _compositor;
     int _width = 0;
     int _height = 0;
     std::vector<std::uint32_t> _frame;
-    // Per quad of the current list; grown, never shrunk, so a steady frame allocates nothing.
-    std::vector<PreparedQuad> _prepared;
-    // Rows each prepared quad covers, [top, bottom), kept apart from _prepared so that a band's
-    // culling scan reads 8 bytes per quad; an empty range for quads that draw nothing.
-    struct Rows {
-        int top, bottom;
-    };
-    std::vector<Rows> _rows;
-    std::size_t _quadCount = 0;
 };
 
 }  // namespace platform

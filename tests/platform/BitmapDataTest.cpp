@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -492,4 +495,98 @@ TEST(BitmapDataDrawDisplayObject, DrawsTheTreeFromItsOwnSpaceThroughTheMatrix) {
     self->draw(*view, nullptr);  // own transform ignored: drawn over itself, unchanged
     self->draw(*view, &right);
     EXPECT_EQ(self->getPixel32(1, 0), 0xFFFFFFFFu);
+}
+
+// Draws gathered by a batch land exactly as the same draws done one by one: every kind of draw
+// that a batch gathers, with the reads and writes in between that must see (or must not disturb)
+// the draws gathered before them. The same operations run on two copies of the sources: in a batch,
+// then one by one.
+TEST(BitmapDataBatch, GatheredDrawsLandAsIfDoneAtOnce) {
+    using Sources = std::vector<std::shared_ptr<BitmapData>>;
+    auto makeSources = [] {
+        std::mt19937 rng(3);
+        Sources sources;
+        for (int s = 0; s < 3; ++s) {
+            auto source = std::make_shared<BitmapData>(6 + s * 5, 5 + s * 4, true, 0);
+            for (Int y = 0; y < source->get_height(); ++y)
+                for (Int x = 0; x < source->get_width(); ++x)
+                    source->setPixel32(x, y, static_cast<std::uint32_t>(rng()) | (s == 1 ? 0u : 0xFF000000u));
+            sources.push_back(source);
+        }
+        return sources;
+    };
+    std::mt19937 rng(11);
+    auto unit = [&] { return std::uniform_real_distribution<Float>(0, 1)(rng); };
+    std::vector<std::function<void(BitmapData&, Sources&, std::vector<std::uint32_t>&)>> operations;
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t which = rng() % 3;
+        if (i % 3 == 0) {
+            const Rectangle rect(Float(rng() % 3) - 1, Float(rng() % 3), 9, 40);
+            const Point at(unit() * 110 - 10, unit() * 75 - 10);
+            operations.push_back([=](BitmapData& target, Sources& sources, auto&) {
+                target.copyPixels(*sources[which], rect, at, nullptr, nullptr, true);
+            });
+        } else {
+            const Float angle = unit() * 7, scale = 0.4 + unit() * 3;
+            const Matrix m(std::cos(angle) * scale, std::sin(angle) * scale, -std::sin(angle) * scale,
+                           std::cos(angle) * scale, unit() * 97, unit() * 61);
+            const ColorTransform tint(unit() * 2, unit(), unit(), unit(), unit() * 100 - 50);
+            const auto blend = static_cast<BlendMode>(rng() % 4);
+            const bool smooth = rng() & 1, tinted = i % 4 == 1;
+            operations.push_back([=](BitmapData& target, Sources& sources, auto&) {
+                target.draw(*sources[which], &m, tinted ? &tint : nullptr, blend, nullptr, smooth);
+            });
+        }
+        // A read sees every draw gathered so far.
+        if (i % 100 == 50)
+            operations.push_back(
+                [](BitmapData& target, Sources&, auto& reads) { reads.push_back(target.getPixel32(40, 30)); });
+        // A source changed after it was drawn: the draws before keep its old pixels.
+        if (i == 200)
+            operations.push_back([](BitmapData&, Sources& sources, auto&) {
+                sources[0]->fillRect({0, 0, 3, 3}, 0xFF00FF00);
+            });
+        // A source freed right after its draw.
+        if (i == 250)
+            operations.push_back([](BitmapData& target, Sources&, auto&) {
+                auto temporary = std::make_shared<BitmapData>(8, 8, true, 0xFFFF00FF);
+                target.draw(*temporary, nullptr, nullptr, BlendMode::NORMAL, nullptr, false);
+            });
+    }
+    BitmapData batched(97, 61, true, 0xFF336699), direct(97, 61, true, 0xFF336699);
+    Sources batchedSources = makeSources(), directSources = makeSources();
+    std::vector<std::uint32_t> batchedReads, directReads;
+    {
+        BitmapData::Batch batch(batched);
+        for (const auto& operation : operations) operation(batched, batchedSources, batchedReads);
+    }
+    for (const auto& operation : operations) operation(direct, directSources, directReads);
+    EXPECT_EQ(batchedReads, directReads);
+    int differing = 0;
+    for (Int y = 0; y < direct.get_height(); ++y)
+        for (Int x = 0; x < direct.get_width(); ++x) differing += batched.getPixel32(x, y) != direct.getPixel32(x, y);
+    EXPECT_EQ(differing, 0);
+    // And the batch told the back ends that the picture changed.
+    PixelRect changed;
+    EXPECT_TRUE(batched.changesSince(1, changed));
+    EXPECT_FALSE(changed.empty());
+}
+
+TEST(BitmapDataBatch, ATargetFreedOrDisposedWhileOpenEndsQuietly) {
+    auto source = std::make_shared<BitmapData>(4, 4, true, 0xFFFF0000);
+    {
+        auto target = std::make_shared<BitmapData>(8, 8, true, 0);
+        BitmapData::Batch batch(*target);
+        target->draw(*source);
+        target.reset();  // the gathered draw goes into the target before it goes
+        source->setPixel32(0, 0, 0xFF00FF00);
+    }
+    BitmapData disposed(8, 8, true, 0);
+    {
+        BitmapData::Batch batch(disposed);
+        disposed.draw(*source);
+        disposed.dispose();
+        disposed.draw(*source);  // ignored, as every write to a disposed bitmap
+    }
+    EXPECT_EQ(disposed.getPixel32(0, 0), 0u);
 }

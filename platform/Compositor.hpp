@@ -1,0 +1,46 @@
+#pragma once
+// Draws a DrawList into premultiplied pixels in bands of rows spread over a pool of threads (the
+// caller takes bands too): every quad is prepared once, then each band walks the list in order and
+// draws the quads whose rows meet it, so painter's order holds because a pixel belongs to one band.
+// draw() returns only when every band is drawn. Platform-internal: the CPU back end composes its
+// frames with one, and bitmaps compose their batched draws with another.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/QuadRasterizer.hpp"
+#include "platform/WorkerPool.hpp"
+
+namespace platform {
+
+class DrawList;
+
+class Compositor {
+public:
+    // threads as for WorkerPool: 0 or less is one per core.
+    explicit Compositor(int threads = 0) : _pool(threads) {}
+
+    // Draws list over target; with clear, each band is first filled with that colour (0xAARRGGBB,
+    // premultiplied). Textures are only read, and must not change until this returns.
+    void draw(const DrawList& list, const PixelTarget& target, std::optional<std::uint32_t> clear = std::nullopt);
+    int threads() const { return _pool.size(); }
+
+private:
+    // Rows per band: small enough that a band of a wide frame stays in a core's cache and that
+    // bands outnumber threads several times (so uneven bands even out), large enough that a sprite
+    // is visited by few bands.
+    static constexpr int BAND_ROWS = 16;
+
+    WorkerPool _pool;
+    // Per quad of the current list; grown, never shrunk, so a steady frame allocates nothing.
+    std::vector<PreparedQuad> _prepared;
+    // Rows each prepared quad covers, [top, bottom), kept apart from _prepared so that a band's
+    // culling scan reads 8 bytes per quad; an empty range for quads that draw nothing.
+    struct Rows {
+        int top, bottom;
+    };
+    std::vector<Rows> _rows;
+};
+
+}  // namespace platform
