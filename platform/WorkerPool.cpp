@@ -1,12 +1,23 @@
 #include "platform/WorkerPool.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <utility>
 
 namespace platform {
 
+int WorkerPool::usableCores() {
+    // A process pinned to some cores (taskset, a container's CPU set) runs only there: more threads
+    // than those cores would only take turns.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 WorkerPool::WorkerPool(int threads) {
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 0) threads = usableCores();
     _threads.reserve(static_cast<std::size_t>(threads - 1));
     for (int i = 1; i < threads; ++i) _threads.emplace_back([this] { work(); });
 }

@@ -15,13 +15,15 @@ namespace platform {
 class WorkerPool {
 public:
     // threads counts the caller: a pool of 1 starts no thread and runs every task in run().
-    // 0 or less means one per processor core.
+    // 0 or less means one per processor core that this process may run on.
     explicit WorkerPool(int threads = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     int size() const { return static_cast<int>(_threads.size()) + 1; }
+    // The processor cores this process may run on (at least 1).
+    static int usableCores();
 
     // Calls task(i) once for every i in [0, count), spread over the pool, and returns when all have
     // returned. Tasks are taken in increasing order. The first exception a task throws is thrown

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <limits>
@@ -107,4 +108,22 @@ TEST(WorkerPool, RunsEveryTaskOnceAndCarriesOnAfterAFailure) {
     int sum = 0;  // no other thread: plain memory is safe
     single.run(5, [&](int i) { sum += i; });
     EXPECT_EQ(sum, 10);
+}
+
+TEST(WorkerPool, OneThreadPerCoreThisProcessMayRunOn) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(WorkerPool(0).size(), CPU_COUNT(&before));
+    // Pinned to one core (as taskset pins a process), the pool adds no thread.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int pinned = WorkerPool(0).size();
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(pinned, 1);
 }
