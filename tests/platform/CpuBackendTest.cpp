@@ -2,11 +2,13 @@
 #include <sched.h>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/CpuBackend.hpp"
+#include "platform/SdlBackend.hpp"
 #include "platform/WorkerPool.hpp"
 #include "tests/platform/QuadScene.hpp"
 
@@ -43,28 +45,43 @@ TEST(CpuBackend, ClearsToTheColourAndFollowsTheFrameSize) {
     backend.present();  // headless: nothing to show, and nothing breaks
 }
 
-TEST(CpuBackend, DegenerateQuadsNeverWriteOutsideTheFrame) {
+// Both back ends: SDL's renderer must never be handed what it would draw out of bounds either.
+TEST(CpuBackend, DegenerateQuadsNeverWriteOutsideTheFrameInEitherBackEnd) {
     // The texture is white and the frame black: any stray write would show.
     auto texture = std::make_shared<BitmapData>(8, 8, false, 0xFFFFFFFF);
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float cases[][6] = {
-        {0, 0, 0, 0, 10, 10},   {0, 0, 0, 5, 10, 10},     {nan, 0, 0, 1, 10, 10}, {1, 0, 0, 1, nan, 10},
-        {inf, 0, 0, 1, 10, 10}, {1, 0, 0, 1, -inf, 10},   {1, 0, 0, 1, 1e30f, 0}, {1, 0, 0, 1, -1e30f, -1e30f},
-        {1, 2, 1, 2, 10, 10},   {1, 0, 0, 1, 3e9f, 3e9f},
+        {0, 0, 0, 0, 10, 10},
+        {0, 0, 0, 5, 10, 10},
+        {nan, 0, 0, 1, 10, 10},
+        {1, 0, 0, 1, nan, 10},
+        {inf, 0, 0, 1, 10, 10},
+        {1, 0, 0, 1, -inf, 10},
+        {1, 0, 0, 1, 1e30f, 0},
+        {1, 0, 0, 1, -1e30f, -1e30f},
+        {1, 2, 1, 2, 10, 10},
+        {1, 0, 0, 1, 3e9f, 3e9f},
+        {0.6f, 0.8f, -0.8f, 0.6f, 3e9f, -3e9f},
     };
-    for (const auto& m : cases) {
-        DrawList list;
-        DrawQuad& q = list.push();
-        q.a = m[0], q.b = m[1], q.c = m[2], q.d = m[3], q.tx = m[4], q.ty = m[5];
-        q.sw = q.sh = 8;
-        q.texture = texture.get();
-        for (bool smooth : {false, true}) {
-            q.smooth = smooth;
-            CpuBackend backend(nullptr, 2);
-            backend.render(list, 32, 32, 0);
-            for (auto p : backend.readPixels()) ASSERT_EQ(p, 0xFF000000u) << m[0] << " " << m[4];
+    const std::function<std::unique_ptr<RenderBackend>()> backends[] = {
+        [] { return std::unique_ptr<RenderBackend>(std::make_unique<CpuBackend>(nullptr, 2)); },
+        [] { return std::unique_ptr<RenderBackend>(SdlBackend::offscreen()); },
+    };
+    for (const auto& make : backends)
+        for (const auto& m : cases) {
+            DrawList list;
+            DrawQuad& q = list.push();
+            q.a = m[0], q.b = m[1], q.c = m[2], q.d = m[3], q.tx = m[4], q.ty = m[5];
+            q.sw = q.sh = 8;
+            q.texture = texture.get();
+            for (bool smooth : {false, true}) {
+                q.smooth = smooth;
+                auto backend = make();
+                backend->render(list, 32, 32, 0);
+                for (auto p : backend->readPixels())
+                    ASSERT_EQ(p, 0xFF000000u) << backend->name() << ": " << m[0] << " " << m[4];
+            }
         }
-    }
 }
 
 TEST(CpuBackend, DrawsQuadsInOrderAcrossBands) {

@@ -114,6 +114,11 @@ TEST_F(Images, APolygonIsDrawnUprightFilledOrOutlinedAndKeepsItsAngle) {
     EXPECT_FALSE(tiled->blit);
     EXPECT_EQ(tiled->get_width(), 20);
 
+    // A polygon flat as a line draws into a picture of no height, without failing.
+    auto flat = Image::createPolygon(*masks::Polygon::createFromArray({0, 0, 10, 0, 5, 0}));
+    EXPECT_EQ(flat->get_width(), 10);
+    EXPECT_EQ(flat->get_height(), 0);
+
     // Points can be emptied after construction: a clear error, and the angle stays.
     diamond->set_points({});
     graphics_test::expectError([&] { Image::createPolygon(*diamond); }, "Cannot draw a polygon that has no points.");
