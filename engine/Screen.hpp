@@ -67,12 +67,12 @@ public:
     Int get_mouseX() const;
     Int get_mouseY() const;
 
-    // Shakes the screen by up to magnitude pixels per axis for duration seconds. A shorter shake
-    // never cuts a longer one short; the magnitude always takes the new value.
     // A new image over a copy of the buffer shown this frame (BUFFER mode only; any other mode
     // throws "Screen.capture only supported with buffer rendering" and changes nothing).
     std::shared_ptr<graphics::Image> capture() const;
 
+    // Shakes the screen by up to magnitude pixels per axis for duration seconds. A shorter shake
+    // never cuts a longer one short; the magnitude always takes the new value.
     void shake(Int magnitude, Float duration);
     void shakeStop();
 
