@@ -497,7 +497,12 @@ bool QuadRasterizer::prepare(const DrawQuad& quad, int width, int height, Prepar
     out.texels = texture->pixels();
     out.texStride = texW;
     out.blend = quad.blend;
-    out.smooth = quad.smooth;
+    // At unit scale and whole-pixel offsets every pixel centre lands on a texel centre, where the
+    // bilinear sample is that texel: the nearest path draws the same bytes at a fraction of the
+    // cost (a smoothed back buffer shown as it is, every frame, in BUFFER mode).
+    const bool texelAligned = a == 1 && b == 0 && c == 0 && d == 1 && tx == std::floor(tx) && ty == std::floor(ty) &&
+                              sx == std::floor(sx) && sy == std::floor(sy);
+    out.smooth = quad.smooth && !texelAligned;
     return true;
 }
 

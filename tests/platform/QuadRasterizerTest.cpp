@@ -75,3 +75,27 @@ TEST(QuadRasterizer, RefusesWhatItCannotDraw) {
     texture->dispose();
     EXPECT_FALSE(QuadRasterizer::prepare(q, 8, 8, prepared));
 }
+
+// A smoothed quad at unit scale and whole-pixel offsets takes the nearest path: it must draw the
+// very bytes that bilinear sampling draws there, whatever the texels, colour transform and blend.
+TEST(QuadRasterizer, TexelAlignedSmoothQuadsDrawWhatBilinearDraws) {
+    const harness::QuadScene scene(5, 64, 48);
+    std::mt19937 rng(9);
+    for (int i = 0; i < 60; ++i) {
+        DrawQuad q = scene.list.quads()[static_cast<std::size_t>(i)];
+        q.a = q.d = 1;
+        q.b = q.c = 0;
+        q.tx = static_cast<float>(static_cast<int>(rng() % 80) - 10);
+        q.ty = static_cast<float>(static_cast<int>(rng() % 60) - 10);
+        q.smooth = true;
+        PreparedQuad shortcut, bilinear;
+        if (!QuadRasterizer::prepare(q, 64, 48, shortcut)) continue;
+        EXPECT_FALSE(shortcut.smooth);
+        bilinear = shortcut;
+        bilinear.smooth = true;
+        std::vector<std::uint32_t> a(64 * 48, 0xFF336699u), b = a;
+        QuadRasterizer::draw(shortcut, PixelTarget{a.data(), 64, 48, 64}, 0, 48, 0, 64);
+        QuadRasterizer::draw(bilinear, PixelTarget{b.data(), 64, 48, 64}, 0, 48, 0, 64);
+        ASSERT_EQ(a, b) << "quad " << i;
+    }
+}
