@@ -271,6 +271,10 @@ TEST_F(HardwareTexts, TheTilePathShowsTheTextAndKeepsItsRegionWhileItFits) {
     const auto region = text->region();
     text->set_text("H");
     EXPECT_EQ(text->region(), region);
+    // A redraw within the same bitmap reaches the screen: its texture is uploaded again.
+    text->set_text(" ");
+    frame();
+    EXPECT_LT(brightest(8), 40);
     text->set_text("HHHHHHHH");
     EXPECT_NE(text->region(), region);
     frame();
