@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/DefaultAssetLibrary.hpp"
@@ -85,6 +86,16 @@ protected:
         } else {
             h.frames(count, 16);
         }
+    }
+    // Undrawn frames of 16 ms until done() holds (checked before each) or about maxMs have passed,
+    // then one drawn frame; answers whether done() held.
+    bool runUntil(const std::function<bool()>& done, Int maxMs) {
+        if (engine) engine->visible = false;
+        bool held = false;
+        for (Int t = 0; t <= maxMs && !(held = done()); t += 16) h.frame(16);
+        if (engine) engine->visible = true;
+        h.frame(16);
+        return held;
     }
     template <class T>
     std::shared_ptr<T> sceneAs() {

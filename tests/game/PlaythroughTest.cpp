@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/QVL.hpp"
+#include "engine/graphics/Text.hpp"
 #include "engine/input/Key.hpp"
 #include "game/Carton.hpp"
 #include "game/Door.hpp"
@@ -12,6 +13,7 @@
 #include "game/MainScene.hpp"
 #include "game/PNJ.hpp"
 #include "game/Player.hpp"
+#include "game/Room.hpp"
 #include "game/Tuto.hpp"
 #include "tests/game/GameFixture.hpp"
 #include "tests/harness/TestSupport.hpp"
@@ -26,6 +28,20 @@ class Playthrough : public gametest::GameFixture {
 protected:
     static bool isBlack(std::uint32_t argb) { return (argb & 0xFFFFFFu) == 0; }
     static bool isStageGrey(std::uint32_t argb) { return (argb & 0xFFFFFFu) == 0xCCCCCC; }
+    static Int count(const std::vector<std::string>& lines, const std::string& prefix) {
+        return static_cast<Int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+    // Once the vote has opened: waits for the view to reach the booths, then walks straight up from
+    // the middle into the middle booth. True when the player is voting there.
+    bool voteAtTheMiddleBooth(Room& room) {
+        auto player = room.ePlayer;
+        run(3600);
+        hold(Key::UP);
+        bool voting = runUntil([&] { return player->state == 1; }, 8000);
+        release(Key::UP);
+        return voting && player->isVoting && player->eVote == room.tabDoors[room.tabDoors.size() / 2];
+    }
 };
 
 TEST_F(Playthrough, TitleCardTutorialVoteEndingAndBackToTheTitle) {
@@ -84,6 +100,77 @@ TEST_F(Playthrough, TitleCardTutorialVoteEndingAndBackToTheTitle) {
     EXPECT_EQ(G::tour, 0) << "a new game starts its round count afresh";
     EXPECT_EQ(G::tabPlayerIdeas->get(3)->value, 0);
     EXPECT_EQ(G::tabPlayerIdeas->get(4)->value, 1);
+}
+
+TEST_F(Playthrough, AWholeGameThroughTheTutorialAndTheRoundsToTheEndingCard) {
+    harness::TraceCapture traces;
+    startGame();
+    ASSERT_TRUE(sceneAs<MainScene>());
+    tap(Key::SPACE);
+    ASSERT_TRUE(sceneAs<Carton>());
+    tap(Key::SPACE);
+    auto tuto = sceneAs<Tuto>();
+    ASSERT_TRUE(tuto);
+    auto player = tuto->ePlayer;
+
+    // Up between the two spreaders, inside both of their zones, and wait to be persuaded.
+    hold(Key::UP);
+    runUntil([&] { return player->get_y() < 230; }, 3000);
+    release(Key::UP);
+    ASSERT_TRUE(runUntil([&] { return player->sommeIdeas() > 1; }, 30000)) << "no spreading reached the player";
+    EXPECT_FALSE(tuto->txt->get_visible());
+    auto lines = traces.lines();
+    EXPECT_GT(count(lines, "Character:424: ["), 0) << "the spreaders traced what they may spread";
+
+    ASSERT_TRUE(runUntil([&] { return !tuto->tabDoors.empty(); }, 26000));
+    EXPECT_EQ(tuto->tabDoors.size(), 1u) << "the tutorial's one booth";
+    ASSERT_TRUE(voteAtTheMiddleBooth(*tuto));
+
+    // Rounds until a vote leaves the player the neutral idea alone; from round 6 on the booths
+    // hold nothing else, so the game ends by then.
+    std::shared_ptr<Room> room = tuto;
+    Int rounds = 0;
+    for (;;) {
+        Int tour = G::tour;
+        traces.clear();
+        run(1000 + 800);
+        EXPECT_EQ(G::tour, tour + 1) << "the vote counted the round";
+        if (sceneAs<Carton>()) break;
+        auto next = sceneAs<Room>();
+        ASSERT_TRUE(next);
+        ASSERT_NE(next, room) << "a fresh round";
+        ASSERT_LE(++rounds, 6) << "the game does not end";
+        EXPECT_GT(player->sommeIdeas(), 1) << "only a player with ideas left goes on";
+        room = next;
+        player = room->ePlayer;
+        EXPECT_EQ(player->tabIdeas, G::tabPlayerIdeas) << "the player carries its ideas over";
+        EXPECT_EQ(room->tabPNJ.size(), 10u);
+        EXPECT_GE(count(traces.lines(), "Idea:64: ["), 1) << "the round recounted its crowd";
+
+        run(1100);
+        auto floor = h.pixel(640, 20);
+        traces.clear();
+        tap(Key::V);
+        EXPECT_EQ(room->tabDoors.size(), 5u);
+        EXPECT_GE(count(traces.lines(), "Idea:64: ["), 5) << "each booth recounted the tally";
+        ASSERT_TRUE(voteAtTheMiddleBooth(*room));
+        EXPECT_NE(h.pixel(640, 20), floor) << "the view slid up to the booths";
+    }
+
+    EXPECT_GE(rounds, 1) << "the game went through at least one round after the tutorial";
+    auto ending = sceneAs<Carton>();
+    ASSERT_EQ(ending->typeInt, 1);
+    EXPECT_EQ(player->sommeIdeas(), 1);
+    EXPECT_EQ(G::tabPlayerIdeas->get(4)->value, 1);
+    run(1100);
+    EXPECT_TRUE(isBlack(h.pixel(5, 5)));
+    // The player's figure stands below the poem: its face at the middle of the screen's width.
+    Int figureY = platform::toInt(ending->txt->textHeight * 0.5 + 360 + G::sizeBrick * 3);
+    EXPECT_FALSE(isBlack(h.pixel(640, figureY)));
+    EXPECT_TRUE(isBlack(h.pixel(640 - 3 * G::sizeBrick, figureY))) << "nothing beside the figure";
+
+    tap(Key::SPACE);
+    EXPECT_TRUE(sceneAs<MainScene>());
 }
 
 }  // namespace
