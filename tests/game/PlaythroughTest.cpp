@@ -57,9 +57,10 @@ TEST_F(Playthrough, TitleCardTutorialVoteEndingAndBackToTheTitle) {
     EXPECT_TRUE(isBlack(h.pixel(5, 5))) << "a black card";
     run(1100);
     // The poem has faded in: some pixel of its middle rows is light.
+    auto frame = h.app().readPixels();
     bool text = false;
     for (int x = 300; x < 980 && !text; ++x)
-        for (int y = 250; y < 470 && !text; y += 3) text = (h.pixel(x, y) & 0xFF) > 0x80;
+        for (int y = 250; y < 470 && !text; y += 3) text = (frame[static_cast<size_t>(y) * 1280 + x] & 0xFF) > 0x80;
     EXPECT_TRUE(text);
 
     tap(Key::SPACE);
@@ -74,7 +75,7 @@ TEST_F(Playthrough, TitleCardTutorialVoteEndingAndBackToTheTitle) {
     run(1200);
     hold(Key::UP);
     auto player = tuto->ePlayer;
-    for (int i = 0; i < 400 && player->state != 1; ++i) h.frame(16);
+    runUntil([&] { return player->state == 1; }, 6400);
     release(Key::UP);
     ASSERT_EQ(player->state, 1) << "the player reached a door";
     EXPECT_TRUE(player->isVoting);
