@@ -33,6 +33,10 @@ public:
     std::string name;
     bool visible = true;
     Float alpha = 1;
+    // Clips this object and its children to the box the mask covers (its bounds, made upright in
+    // the frame's space); the mask itself is not drawn. The mask is meant to be a child of this
+    // object, as a clipping window that moves with it; elsewhere its place on the stage counts.
+    std::shared_ptr<DisplayObject> mask;
 
     Float get_x() const { return _matrix.tx; }
     Float set_x(Float value) { return _matrix.tx = value; }
