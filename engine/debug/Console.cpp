@@ -561,8 +561,12 @@ void Console::updateFPSRead() {
     setText(*_fpsInfoText0,
             "Update: " + number(QVL::_updateTime) + "ms\nRender: " + number(QVL::_renderTime) + "ms");
     setText(*_fpsInfoText1, "System: " + number(QVL::_systemTime) + "ms\nGame: " + number(QVL::_gameTime) + "ms");
-    const Float megabytes = roundHalfUp(platform::System::totalMemory() / 1024 / 1024 * 100) / 100;
-    setText(*_memReadText, std::string(get_width() >= BIG_WIDTH_THRESHOLD ? "Mem: " : "") + number(megabytes) + "MB");
+    setText(*_memReadText, memoryText(platform::System::totalMemory(), get_width() >= BIG_WIDTH_THRESHOLD));
+}
+
+std::string Console::memoryText(Float bytes, bool wide) {
+    const Float megabytes = roundHalfUp(bytes / 1024 / 1024 * 100) / 100;
+    return std::string(wide ? "Mem: " : "") + number(megabytes) + "MB";
 }
 
 void Console::updateEntityCount() {

@@ -96,6 +96,9 @@ public:
     virtual void updateEntityCount();
     // The shared text format with its size, colour and (when a known name) alignment set: the same
     // object every call, so callers copy it at once.
+    // The memory read-out for a byte count: megabytes to two decimals ("Mem: " before it in the
+    // wide layout), "Mem: 24.8MB".
+    static std::string memoryText(Float bytes, bool wide);
     virtual const platform::TextFormat& format(Int size = 16, Int color = 0xFFFFFF, const std::string& align = "left");
 
     // --- entity inspection --------------------------------------------------------------------------
