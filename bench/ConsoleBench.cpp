@@ -1,6 +1,7 @@
 // What the debug console adds to a frame: the same running scene (300 moving sprites, hardware
 // render mode, 1280 × 720, headless) with the console closed, open and running over it, and paused
-// in debug mode with the engine resumed under it (outlines redrawn every frame). The clock is the
+// in debug mode with the engine resumed under it (outlines redrawn every frame), and paused with
+// the engine stopped too (nothing moves). The clock is the
 // real one, so the frame-rate and timing read-outs change as they do while playing.
 #include <benchmark/benchmark.h>
 
@@ -41,7 +42,7 @@ private:
     Float _vx, _vy;
 };
 
-enum Mode { CLOSED, RUNNING, PAUSED_DEBUG };
+enum Mode { CLOSED, RUNNING, PAUSED_DEBUG, PAUSED_STILL };
 
 void BM_ConsoleFrame(benchmark::State& state) {
     harness::Harness h;
@@ -58,14 +59,12 @@ void BM_ConsoleFrame(benchmark::State& state) {
 
     auto mode = static_cast<Mode>(state.range(0));
     if (mode != CLOSED) QVL::get_console()->enable();
-    if (mode == PAUSED_DEBUG) {
-        QVL::get_console()->set_paused(true);
-        engine->paused = false;  // the play button: the scene runs under the paused console
-    }
+    if (mode == PAUSED_DEBUG || mode == PAUSED_STILL) QVL::get_console()->set_paused(true);
+    if (mode == PAUSED_DEBUG) engine->paused = false;  // the play button: the scene runs under the console
     h.frames(10);
     for (auto _ : state) h.frame(16);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ConsoleFrame)->Arg(CLOSED)->Arg(RUNNING)->Arg(PAUSED_DEBUG)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsoleFrame)->Arg(CLOSED)->Arg(RUNNING)->Arg(PAUSED_DEBUG)->Arg(PAUSED_STILL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -75,6 +75,19 @@ TEST(ConsoleLog, TraceCaptureLogsEveryTraceLineInTheConsolesForm) {
     EXPECT_EQ(com::quorvel::debug::toString(TraceCapture::Yes), "TraceCapture.Yes");
 }
 
+TEST(ConsoleLog, TracesGoBackToStandardOutputOnceTheCapturingConsoleIsGone) {
+    {
+        Rig rig;
+        rig.console->enable(TraceCapture::Yes);
+        rig.console.reset();
+    }  // the harness drops QVL's console too
+    testing::internal::CaptureStdout();
+    platform::trace("after", "Unit", 3);
+    std::string out = testing::internal::GetCapturedStdout();
+    platform::setTraceFunction({});
+    EXPECT_EQ(out, "Unit:3: after\n");
+}
+
 TEST(ConsoleLog, WithoutTraceCaptureTracesStayOutOfTheLog) {
     Rig rig;
     rig.console->enable(TraceCapture::No);
@@ -261,6 +274,8 @@ TEST(ConsoleLog, ThePausedPanelShowsTheWindowTheScrollPositionPicks) {
     } cases[] = {
         {40, 1, 7, 39, true}, {40, 0.5, 4, 36, true}, {40, 0, 0, 32, true}, {10, 1, 0, 9, false},
         {33, 1, 0, 32, false},
+        // Positions set by hand outside 0 … 1 still show entries that exist.
+        {40, 2, 7, 39, true}, {40, -1, 0, 32, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.entries) + " @ " + std::to_string(c.scroll));
