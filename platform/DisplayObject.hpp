@@ -21,6 +21,9 @@ class BitmapFilter;
 // a run-time type test. Subclasses of these classes keep their base's kind.
 enum class DisplayKind : std::uint8_t { OBJECT, CONTAINER, SPRITE, BITMAP, STAGE };
 
+// The upright box that r covers once mapped by m (empty for an empty r).
+Rectangle transformedBounds(const Rectangle& r, const Matrix& m);
+
 class DisplayObject : public EventDispatcher, public std::enable_shared_from_this<DisplayObject> {
 public:
     DisplayObject() = default;

@@ -32,27 +32,13 @@ void setQuadColor(DrawQuad& q, const ColorTransform& ct) {
     q.off[3] = static_cast<float>(ct.alphaOffset);
 }
 
-// The upright box, in frame space, of the rectangle r mapped by m.
-Rectangle boundsUnder(const Rectangle& r, const Matrix& m) {
-    Point corners[4] = {m.transformPoint({r.x, r.y}), m.transformPoint({r.x + r.width, r.y}),
-                        m.transformPoint({r.x, r.y + r.height}), m.transformPoint({r.x + r.width, r.y + r.height})};
-    Float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (const Point& p : corners) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 Rectangle maskBox(const DisplayObject& object, const DisplayObject& mask, const Matrix& m) {
     Matrix at = mask.get_matrix();
     if (mask.get_parent() == &object)
         at.concat(m);
     else
         at = mask.concatenatedMatrix();
-    return boundsUnder(mask.localBounds(), at);
+    return transformedBounds(mask.localBounds(), at);
 }
 
 namespace {
@@ -149,7 +135,7 @@ void clipQuads(DrawList& list, std::size_t first, const Rectangle& box) {
             inside = clipAxis(q.tx, q.a, q.sx, q.sw, box.x, box.x + box.width) &&
                      clipAxis(q.ty, q.d, q.sy, q.sh, box.y, box.y + box.height);
         else
-            inside = boundsUnder({0, 0, q.sw, q.sh}, Matrix(q.a, q.b, q.c, q.d, q.tx, q.ty)).intersects(box);
+            inside = transformedBounds({0, 0, q.sw, q.sh}, Matrix(q.a, q.b, q.c, q.d, q.tx, q.ty)).intersects(box);
         if (inside) list.at(kept++) = q;
     }
     list.truncate(kept);

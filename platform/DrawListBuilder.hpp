@@ -16,8 +16,6 @@ struct DrawQuad;
 void setQuadMatrix(DrawQuad& quad, const Matrix& m);
 void setQuadColor(DrawQuad& quad, const ColorTransform& ct);
 
-// The upright box that the rectangle r covers once mapped by m.
-Rectangle boundsUnder(const Rectangle& r, const Matrix& m);
 // The box that object's mask clips it to, in the frame that m maps object's space to.
 Rectangle maskBox(const DisplayObject& object, const DisplayObject& mask, const Matrix& m);
 // Appends object to list. parent maps the space object sits in to frame pixels, parentColor is

@@ -743,9 +743,7 @@ void Console::moveSelected(Int dx, Int dy) {
 }
 
 void Console::updateKeyMoving() {
-    QVL::point.x = (Input::pressed(Key::RIGHT) ? 1 : 0) - (Input::pressed(Key::LEFT) ? 1 : 0);
-    QVL::point.y = (Input::pressed(Key::DOWN) ? 1 : 0) - (Input::pressed(Key::UP) ? 1 : 0);
-    if (QVL::point.x != 0 || QVL::point.y != 0) moveSelected(toInt(QVL::point.x), toInt(QVL::point.y));
+    if (arrowOffset(&Input::pressed)) moveSelected(toInt(QVL::point.x), toInt(QVL::point.y));
 }
 
 void Console::startPanning() {
@@ -764,23 +762,30 @@ void Console::updatePanning() {
 void Console::panCamera(Int dx, Int dy) {
     QVL::camera->x += dx;
     QVL::camera->y += dy;
-    if (QVL::engine) QVL::engine->render();
-    updateEntityLists();
-    renderEntities();
+    showCameraMove();
 }
 
 void Console::setCamera(Int x, Int y) {
     QVL::camera->x = x;
     QVL::camera->y = y;
+    showCameraMove();
+}
+
+void Console::showCameraMove() {
+    // The engine does not render while paused: draw the moved world now.
     if (QVL::engine) QVL::engine->render();
     updateEntityLists();
     renderEntities();
 }
 
 void Console::updateKeyPanning() {
-    QVL::point.x = (Input::check(Key::RIGHT) ? 1 : 0) - (Input::check(Key::LEFT) ? 1 : 0);
-    QVL::point.y = (Input::check(Key::DOWN) ? 1 : 0) - (Input::check(Key::UP) ? 1 : 0);
-    if (QVL::point.x != 0 || QVL::point.y != 0) panCamera(toInt(QVL::point.x), toInt(QVL::point.y));
+    if (arrowOffset(&Input::check)) panCamera(toInt(QVL::point.x), toInt(QVL::point.y));
+}
+
+bool Console::arrowOffset(bool (*test)(const utils::InputType&)) {
+    QVL::point.x = (test(Key::RIGHT) ? 1 : 0) - (test(Key::LEFT) ? 1 : 0);
+    QVL::point.y = (test(Key::DOWN) ? 1 : 0) - (test(Key::UP) ? 1 : 0);
+    return QVL::point.x != 0 || QVL::point.y != 0;
 }
 
 }  // namespace com::quorvel::debug

@@ -27,6 +27,9 @@
 namespace com::quorvel {
 class Entity;
 }
+namespace com::quorvel::utils {
+class InputType;
+}
 
 namespace com::quorvel::debug {
 
@@ -189,6 +192,11 @@ private:
     static void setText(platform::TextField& field, const std::string& text);
     void setSelectable(bool value);
     bool isSelected(const Entity& e) const;
+    // The arrow keys' offset in QVL.point (x: right − left, y: down − up) as test answers for each
+    // key; whether it is not zero.
+    static bool arrowOffset(bool (*test)(const utils::InputType&));
+    // After the camera moved: render the world, refetch the entities, redraw the outlines.
+    void showCameraMove();
 
     std::string _logText;  // reused by updateLog
 };
