@@ -323,5 +323,43 @@ TEST(ConsoleLog, ALoggedLineShowsAtOnceWhileRunning) {
     EXPECT_EQ(rig.console->_logReadText1->get_text(), "score 12");
 }
 
+// Every picture the running console shows, by name: its text fields' bitmaps and its panels' rasters.
+std::vector<std::pair<std::string, const platform::BitmapData*>> pictures(Console& c) {
+    std::vector<std::pair<std::string, const platform::BitmapData*>> all;
+    for (auto [name, field] : {std::pair{"fps", c._fpsReadText.get()}, {"update", c._fpsInfoText0.get()},
+                               {"system", c._fpsInfoText1.get()}, {"entities", c._entReadText.get()},
+                               {"log", c._logReadText1.get()}})
+        all.emplace_back(name, field->bitmapData.get());
+    for (auto [name, panel] : {std::pair{"fps panel", c._fpsRead.get()}, {"entity panel", c._entRead.get()},
+                               {"log panel", c._logRead.get()}}) {
+        Float x = 0, y = 0;
+        all.emplace_back(name, panel->graphics->segment(0).raster(x, y));
+    }
+    return all;
+}
+
+TEST(ConsoleCost, NothingIsDrawnAgainWhileNoReadOutChanges) {
+    Rig rig;  // the harness clock: every frame 16 ms, every timing 0 ms
+    rig.add(100, 100);
+    Console& c = *rig.console;
+    c.enable();
+    rig.h.frames(12);
+    auto before = pictures(c);
+    std::vector<std::uint64_t> versions;
+    for (auto& [name, picture] : before) {
+        ASSERT_TRUE(picture) << name;
+        versions.push_back(picture->version());
+    }
+    rig.h.frames(5);
+    auto after = pictures(c);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].second, before[i].second) << before[i].first;
+        EXPECT_EQ(after[i].second->version(), versions[i]) << before[i].first;
+    }
+    // A change does reach the picture.
+    QVL::log("new");
+    EXPECT_NE(c._logReadText1->bitmapData->version(), versions[4]);
+}
+
 }  // namespace
 }  // namespace consoletest
