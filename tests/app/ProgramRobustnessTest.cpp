@@ -124,11 +124,15 @@ TEST_F(ProgramRobustness, WithoutADisplayItSaysSoAndEnds) {
 
 TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
     if (!canRunDisplay()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    // A copy of the program next to a broken manifest, so that it writes a warning line at start.
+    // A copy of the program with its assets (the title needs its picture); it writes the line that
+    // names its renderer at start.
     harness::ScopedDirectory dir;
     auto exe = dir.path() / "tessalines";
     std::filesystem::copy_file(_exe, exe);
-    dir.write("manifest", "aoy2:idy5:brokeh");
+    auto assets = _exe.parent_path();
+    std::filesystem::copy_file(assets / "manifest", dir.path() / "manifest");
+    for (const char* folder : {"graphics", "font", "audio"})
+        std::filesystem::copy(assets / folder, dir.path() / folder, std::filesystem::copy_options::recursive);
     for (auto output : {ProgramOptions::Output::Closed, ProgramOptions::Output::BrokenPipe}) {
         SCOPED_TRACE(output == ProgramOptions::Output::Closed ? "standard output closed"
                                                               : "standard output a pipe nobody reads");
