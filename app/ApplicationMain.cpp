@@ -4,6 +4,7 @@
 
 #include "app/DefaultAssetLibrary.hpp"
 #include "app/DocumentClass.hpp"
+#include "app/ReadySignal.hpp"
 #include "game/Main.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Error.hpp"
@@ -26,6 +27,7 @@ void ApplicationMain::start() {
     Stage* stage = Lib::current()->get_stage();
     stage->align = StageAlign::TOP_LEFT;
     stage->scaleMode = StageScaleMode::NO_SCALE;
+    ReadySignal::arm(*stage);
     try {
         // Relative asset paths ("manifest", "graphics/…") resolve next to the executable.
         System::setCwd(std::filesystem::path(System::executablePath()).parent_path().string());

@@ -1,17 +1,39 @@
 #include "tests/harness/ProgramProcess.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
+
+#include "app/ReadySignal.hpp"
 
 namespace harness {
+
+namespace {
+
+// The descriptor the program finds its ready pipe on.
+constexpr int kReadyFd = 3;
+
+// Waits for fd to become readable until deadline; false once the time is up.
+bool readableBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+}  // namespace
 
 ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     static std::atomic<int> counter{0};
@@ -21,6 +43,11 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     if (options.output == ProgramOptions::Output::BrokenPipe) {
         if (pipe(brokenPipe) != 0) return;
         close(brokenPipe[0]);  // nobody will ever read
+    }
+    int ready[2] = {-1, -1};
+    if (options.signalReady && pipe2(ready, O_CLOEXEC) != 0) {
+        if (brokenPipe[1] >= 0) close(brokenPipe[1]);
+        return;
     }
     _pid = fork();
     if (_pid == 0) {
@@ -41,12 +68,25 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
                 dup2(brokenPipe[1], STDOUT_FILENO);
                 break;
         }
-        // Nothing but the three standard descriptors reaches the program.
-        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        int keep = STDERR_FILENO;
+        if (options.signalReady) {
+            // dup2 leaves a descriptor that already is kReadyFd as it was: close-on-exec.
+            if (ready[1] == kReadyFd)
+                fcntl(kReadyFd, F_SETFD, 0);
+            else
+                dup2(ready[1], kReadyFd);
+            setenv(ReadySignal::VARIABLE, std::to_string(kReadyFd).c_str(), 1);
+            keep = kReadyFd;
+        }
+        // Nothing but the standard descriptors (and the ready pipe) reaches the program.
+        for (int fd = keep + 1; fd < 1024; ++fd) close(fd);
         execl(options.executable.c_str(), options.executable.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     if (brokenPipe[1] >= 0) close(brokenPipe[1]);
+    if (ready[1] >= 0) close(ready[1]);
+    _readyFd = ready[0];
+    if (_pid > 0) _pidFd = static_cast<int>(syscall(SYS_pidfd_open, _pid, 0));
 }
 
 ProgramProcess::~ProgramProcess() {
@@ -54,6 +94,8 @@ ProgramProcess::~ProgramProcess() {
         kill(_pid, SIGKILL);
         waitpid(_pid, nullptr, 0);
     }
+    if (_pidFd >= 0) close(_pidFd);
+    if (_readyFd >= 0) close(_readyFd);
     std::error_code ignored;
     std::filesystem::remove(_errorFile, ignored);
 }
@@ -64,16 +106,28 @@ void ProgramProcess::signal(int number) const {
 
 std::optional<int> ProgramProcess::waitFor(std::chrono::milliseconds limit) {
     if (_pid <= 0 || _status) return _status;
+    // Without a process descriptor the end cannot be waited for with a deadline; started() said so.
+    if (_pidFd < 0) return std::nullopt;
+    if (!readableBefore(_pidFd, std::chrono::steady_clock::now() + limit)) return std::nullopt;
+    int status = 0;
+    if (waitpid(_pid, &status, 0) != _pid) return std::nullopt;
+    _status = status;
+    return _status;
+}
+
+bool ProgramProcess::waitForReady(std::chrono::milliseconds limit) {
+    if (_readyFd < 0) return false;
     auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        int status = 0;
-        if (waitpid(_pid, &status, WNOHANG) == _pid) {
-            _status = status;
-            return _status;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string line;
+    while (readableBefore(_readyFd, deadline)) {
+        char c;
+        ssize_t got = read(_readyFd, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;  // the program closed the pipe (or ended) without the line
+        if (c == '\n') return line == "ready";
+        line += c;
     }
+    return false;
 }
 
 std::string ProgramProcess::errorOutput() const {
