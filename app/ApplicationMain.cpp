@@ -1,10 +1,14 @@
 #include "app/ApplicationMain.hpp"
 
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "app/DefaultAssetLibrary.hpp"
 #include "app/DocumentClass.hpp"
 #include "app/ReadySignal.hpp"
+#include "engine/QVL.hpp"
+#include "engine/debug/Console.hpp"
 #include "game/Main.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Error.hpp"
@@ -35,12 +39,24 @@ void ApplicationMain::start() {
         // Start from the inherited directory.
     }
     Assets::initialize<DefaultAssetLibrary>();
+    bool started = false;
     for (const auto& [name, function] : Main::staticFunctions()) {
         if (name == "main") {
             function();
-            return;
+            started = true;
+            break;
         }
     }
-    auto document = com::quorvel::Engine::create<DocumentClass>();
-    (void)document;
+    if (!started) {
+        auto document = com::quorvel::Engine::create<DocumentClass>();
+        (void)document;
+    }
+    openConsoleIfAsked();
+}
+
+void ApplicationMain::openConsoleIfAsked() {
+    // The game never opens the debug console; a developer does, from the environment.
+    const char* asked = std::getenv("TESSALINES_CONSOLE");
+    if (asked && std::string_view(asked) == "1" && com::quorvel::QVL::stage)
+        com::quorvel::QVL::get_console()->enable(com::quorvel::debug::TraceCapture::Yes);
 }

@@ -18,6 +18,9 @@ public:
     static void main();
     // The window-ready callback.
     static void start();
+    // With TESSALINES_CONSOLE=1 in the environment, enables the engine's debug console (with its
+    // trace capture) once the engine is on the stage; otherwise does nothing.
+    static void openConsoleIfAsked();
 
     // Kept for reflection-based tools; nothing in the program reads them.
     static inline std::shared_ptr<platform::DisplayObject> barA, barB, container;

@@ -13,6 +13,7 @@
 #include "platform/DisplayWatch.hpp"
 #include "platform/DrawListBuilder.hpp"
 #include "platform/Error.hpp"
+#include "platform/HitTest.hpp"
 #include "platform/JoystickEvent.hpp"
 #include "platform/KeyMap.hpp"
 #include "platform/KeyboardEvent.hpp"
@@ -335,11 +336,13 @@ const char* buttonEventType(MouseButton button, bool down) {
 
 }  // namespace
 
-// The device events become stage events; nothing below the stage receives them.
+// The device events become stage events; below the stage only a click reaches the object under
+// the pointer (HitTest).
 void Application::dispatchInput(const SystemEvent& event) {
     Stage& stage = *_stage;
+    ClickTracker& clicks = _clicks;
     std::visit(
-        [&stage](const auto& e) {
+        [&stage, &clicks](const auto& e) {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, KeyDown> || std::is_same_v<T, KeyUp>) {
                 KeyboardEvent ev(std::is_same_v<T, KeyDown> ? KeyboardEvent::KEY_DOWN : KeyboardEvent::KEY_UP,
@@ -349,6 +352,12 @@ void Application::dispatchInput(const SystemEvent& event) {
                 constexpr bool down = std::is_same_v<T, MouseButtonDown>;
                 MouseEvent ev(buttonEventType(e.button, down), stage.mouseStageX(), stage.mouseStageY(), down);
                 stage.dispatchEvent(ev);
+                if (e.button == MouseButton::LEFT) {
+                    if (down)
+                        clicks.pressed(stage);
+                    else
+                        clicks.released(stage);
+                }
             } else if constexpr (std::is_same_v<T, MouseWheel>) {
                 MouseEvent ev(MouseEvent::MOUSE_WHEEL, stage.mouseStageX(), stage.mouseStageY(), false, e.delta);
                 stage.dispatchEvent(ev);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DrawList.hpp"
+#include "platform/HitTest.hpp"
 #include "platform/Int.hpp"
 #include "platform/Stage.hpp"
 #include "platform/SystemEvent.hpp"
@@ -95,6 +96,7 @@ private:
     std::shared_ptr<Sprite> _root;
     std::vector<std::weak_ptr<Timer>> _timers;
     std::deque<SystemEvent> _queue;
+    ClickTracker _clicks;
     std::function<Int()> _clock;
     std::uint64_t _startTicks = 0;
     bool _headless;

@@ -80,8 +80,7 @@ Point localMouse(const DisplayObject& object) {
 Float DisplayObject::get_mouseX() const { return localMouse(*this).x; }
 Float DisplayObject::get_mouseY() const { return localMouse(*this).y; }
 
-namespace {
-Rectangle transformed(const Rectangle& r, const Matrix& m) {
+Rectangle transformedBounds(const Rectangle& r, const Matrix& m) {
     if (r.isEmpty()) return {};
     Point corners[4] = {m.transformPoint({r.x, r.y}), m.transformPoint({r.right(), r.y}),
                         m.transformPoint({r.x, r.bottom()}), m.transformPoint({r.right(), r.bottom()})};
@@ -94,9 +93,8 @@ Rectangle transformed(const Rectangle& r, const Matrix& m) {
     }
     return {l, t, rr - l, b - t};
 }
-}  // namespace
 
-Float DisplayObject::get_width() const { return transformed(localBounds(), _matrix).width; }
-Float DisplayObject::get_height() const { return transformed(localBounds(), _matrix).height; }
+Float DisplayObject::get_width() const { return transformedBounds(localBounds(), _matrix).width; }
+Float DisplayObject::get_height() const { return transformedBounds(localBounds(), _matrix).height; }
 
 }  // namespace platform

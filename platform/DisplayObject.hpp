@@ -21,6 +21,9 @@ class BitmapFilter;
 // a run-time type test. Subclasses of these classes keep their base's kind.
 enum class DisplayKind : std::uint8_t { OBJECT, CONTAINER, SPRITE, BITMAP, STAGE };
 
+// The upright box that r covers once mapped by m (empty for an empty r).
+Rectangle transformedBounds(const Rectangle& r, const Matrix& m);
+
 class DisplayObject : public EventDispatcher, public std::enable_shared_from_this<DisplayObject> {
 public:
     DisplayObject() = default;
@@ -33,6 +36,10 @@ public:
     std::string name;
     bool visible = true;
     Float alpha = 1;
+    // Clips this object and its children to the box the mask covers (its bounds, made upright in
+    // the frame's space); the mask itself is not drawn. The mask is meant to be a child of this
+    // object, as a clipping window that moves with it; elsewhere its place on the stage counts.
+    std::shared_ptr<DisplayObject> mask;
 
     Float get_x() const { return _matrix.tx; }
     Float set_x(Float value) { return _matrix.tx = value; }

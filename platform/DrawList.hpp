@@ -33,6 +33,11 @@ class DrawList {
 public:
     void clear() { _quads.clear(); }
     DrawQuad& push() { return _quads.emplace_back(); }
+    DrawQuad& at(std::size_t i) { return _quads[i]; }
+    // Drops the quads from n on.
+    void truncate(std::size_t n) {
+        if (n < _quads.size()) _quads.resize(n);
+    }
     void push(const DrawQuad& quad) { _quads.push_back(quad); }
     const std::vector<DrawQuad>& quads() const { return _quads; }
     std::size_t size() const { return _quads.size(); }

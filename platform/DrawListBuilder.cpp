@@ -5,6 +5,8 @@
 
 #include "platform/Bitmap.hpp"
 #include "platform/DrawList.hpp"
+#include "platform/Point.hpp"
+#include "platform/Rectangle.hpp"
 #include "platform/Sprite.hpp"
 
 namespace platform {
@@ -28,6 +30,15 @@ void setQuadColor(DrawQuad& q, const ColorTransform& ct) {
     q.off[1] = static_cast<float>(ct.greenOffset);
     q.off[2] = static_cast<float>(ct.blueOffset);
     q.off[3] = static_cast<float>(ct.alphaOffset);
+}
+
+Rectangle maskBox(const DisplayObject& object, const DisplayObject& mask, const Matrix& m) {
+    Matrix at = mask.get_matrix();
+    if (mask.get_parent() == &object)
+        at.concat(m);
+    else
+        at = mask.concatenatedMatrix();
+    return transformedBounds(mask.localBounds(), at);
 }
 
 namespace {
@@ -100,6 +111,36 @@ void appendGraphics(const Graphics& graphics, DrawList& list, const Matrix& m, c
     }
 }
 
+// Cuts one axis of an upright quad to [lo, hi) of frame space: scale s and offset t map source
+// offsets u in [0, size) to frame positions. False when nothing of the axis is left.
+bool clipAxis(float& t, float s, float& source, float& size, Float lo, Float hi) {
+    Float u0 = (lo - t) / s, u1 = (hi - t) / s;
+    Float from = std::max<Float>(0, std::min(u0, u1));
+    Float to = std::min<Float>(size, std::max(u0, u1));
+    if (!(to > from)) return false;
+    t = static_cast<float>(t + s * from);
+    source = static_cast<float>(source + from);
+    size = static_cast<float>(to - from);
+    return true;
+}
+
+// Clips the quads from `first` on to the box: upright quads are cut to it, turned ones are kept
+// whole when their box meets it; whatever lies outside is dropped.
+void clipQuads(DrawList& list, std::size_t first, const Rectangle& box) {
+    std::size_t kept = first;
+    for (std::size_t i = first; i < list.size(); ++i) {
+        DrawQuad q = list.at(i);
+        bool inside;
+        if (q.b == 0 && q.c == 0)
+            inside = clipAxis(q.tx, q.a, q.sx, q.sw, box.x, box.x + box.width) &&
+                     clipAxis(q.ty, q.d, q.sy, q.sh, box.y, box.y + box.height);
+        else
+            inside = transformedBounds({0, 0, q.sw, q.sh}, Matrix(q.a, q.b, q.c, q.d, q.tx, q.ty)).intersects(box);
+        if (inside) list.at(kept++) = q;
+    }
+    list.truncate(kept);
+}
+
 void append(const DisplayObject& object, DrawList& list, const Matrix& parent, const ColorTransform& parentColor,
             bool ownTransform) {
     if (!object.visible) return;
@@ -115,9 +156,12 @@ void append(const DisplayObject& object, DrawList& list, const Matrix& parent, c
     ct.concat(parentColor);
     if (!(ct.alphaMultiplier > 0) && !(ct.alphaOffset > 0)) return;
 
+    const DisplayObject* mask = object.mask.get();
+    std::size_t first = list.size();
     switch (object.kind()) {
         case DisplayKind::BITMAP:
             appendBitmap(static_cast<const Bitmap&>(object), list, m, ct);
+            if (mask) clipQuads(list, first, maskBox(object, *mask, m));
             return;
         case DisplayKind::SPRITE:
             if (const auto& graphics = static_cast<const Sprite&>(object).graphics)
@@ -130,7 +174,8 @@ void append(const DisplayObject& object, DrawList& list, const Matrix& parent, c
     }
     // No copy of the children: drawing never adds or removes any.
     for (const auto& child : static_cast<const DisplayObjectContainer&>(object).children())
-        append(*child, list, m, ct, true);
+        if (child.get() != mask) append(*child, list, m, ct, true);
+    if (mask) clipQuads(list, first, maskBox(object, *mask, m));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // Allocates nothing once the list has grown; reads the tree without changing it.
 #include "platform/ColorTransform.hpp"
 #include "platform/Matrix.hpp"
+#include "platform/Rectangle.hpp"
 
 namespace platform {
 
@@ -15,6 +16,8 @@ struct DrawQuad;
 void setQuadMatrix(DrawQuad& quad, const Matrix& m);
 void setQuadColor(DrawQuad& quad, const ColorTransform& ct);
 
+// The box that object's mask clips it to, in the frame that m maps object's space to.
+Rectangle maskBox(const DisplayObject& object, const DisplayObject& mask, const Matrix& m);
 // Appends object to list. parent maps the space object sits in to frame pixels, parentColor is
 // the colour transform above it. With ownTransform false the object's own matrix and colour
 // transform are left out (drawing an object into a bitmap from its own space); visibility and

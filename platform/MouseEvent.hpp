@@ -10,6 +10,8 @@ class MouseEvent : public Event {
 public:
     static constexpr const char* MOUSE_DOWN = "mouseDown";
     static constexpr const char* MOUSE_UP = "mouseUp";
+    // A press and a release of the left button over the same display object (see HitTest).
+    static constexpr const char* CLICK = "click";
     static constexpr const char* MOUSE_WHEEL = "mouseWheel";
     static constexpr const char* MIDDLE_MOUSE_DOWN = "middleMouseDown";
     static constexpr const char* MIDDLE_MOUSE_UP = "middleMouseUp";

@@ -1,7 +1,10 @@
 #pragma once
 // Process-level facilities of the runtime: the command line, the executable's path and the
 // working directory.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -20,6 +23,12 @@ public:
     static std::string fullPath(const std::string& path);
     // The file's last modification time in milliseconds since the epoch; 0 when there is no file.
     static double modificationTime(const std::string& path);
+    // The process's resident memory in bytes (what the debug console reads out); 0 when the
+    // operating system does not tell.
+    static double totalMemory();
+    // The resident bytes from the text of /proc/self/statm (its second field, in pages of
+    // pageSize bytes); none when the text is not in that form.
+    static std::optional<double> residentBytes(std::string_view statm, std::int64_t pageSize);
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "engine/Entity.hpp"
 #include "engine/Graphic.hpp"
 #include "engine/QVL.hpp"
+#include "engine/graphics/Text.hpp"
 #include "platform/StaticReset.hpp"
 
 namespace com::quorvel::utils {
@@ -261,6 +262,12 @@ void Draw::entity(const Entity& e, Int x, Int y, bool addEntityPosition) {
         graphic(*g, platform::toInt(x + e.get_x()), platform::toInt(y + e.get_y()));
     else
         graphic(*g, x, y);
+}
+
+void Draw::text(const std::string& text, Float x, Float y, std::shared_ptr<graphics::TextOptions> options) {
+    graphics::Text t(text, x, y, 0, 0, std::move(options));
+    // Always the software path: the text's buffer exists in both render modes.
+    t.render(_target, QVL::zero, _camera ? *_camera : QVL::zero);
 }
 
 void Draw::resetStatics() {

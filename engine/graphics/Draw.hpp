@@ -5,6 +5,7 @@
 // in. Coordinates are game pixels; the target's camera is subtracted from each of them.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/BitmapData.hpp"
 #include "platform/BlendMode.hpp"
@@ -17,6 +18,10 @@ namespace com::quorvel {
 class Entity;
 class Graphic;
 }  // namespace com::quorvel
+
+namespace com::quorvel::graphics {
+struct TextOptions;
+}
 
 namespace com::quorvel::utils {
 
@@ -62,6 +67,11 @@ public:
     static void graphic(Graphic& g, Int x = 0, Int y = 0, Int layer = 0);
     // The entity's graphic at (x, y), or at (x + entity x, y + entity y) with addEntityPosition.
     static void entity(const Entity& e, Int x = 0, Int y = 0, bool addEntityPosition = false);
+
+    // A throw-away Text at (x, y), drawn through its software path into the target (BUFFER mode, or
+    // a target given with setTarget).
+    static void text(const std::string& text, Float x = 0, Float y = 0,
+                     std::shared_ptr<graphics::TextOptions> options = nullptr);
 
     static const std::shared_ptr<platform::Graphics>& graphics() { return _graphics; }
     static const std::shared_ptr<platform::BitmapData>& target() { return _target; }

@@ -209,7 +209,7 @@ TEST_F(GameAssetsTest, TheTextFontLoadsUnderItsAssetName) {
     // The file is a real font, not a placeholder under that name.
     auto bytes = Assets::getBytes("font/Serif-Regular.ttf");
     ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(platform::Font::familyName(*bytes), "DejaVu Serif");
+    EXPECT_EQ(platform::Font::familyName(*bytes), "Caladea");
 }
 
 TEST_F(GameAssetsTest, NineShortDistinctSounds) {

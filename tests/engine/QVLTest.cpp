@@ -286,7 +286,8 @@ TEST(QVLConsole, LogAndWatchOnlyReachAnExistingConsole) {
     EXPECT_TRUE(QVL::consoleEnabled());
     EXPECT_EQ(QVL::get_console(), console);
     QVL::log("a", 2, 0.5, nullptr, "b\nc");
-    EXPECT_EQ(console->logLines(), (std::vector<std::string>{"a 2 0.5 null b", "c"}));
+    EXPECT_EQ(console->LOG, (std::vector<std::string>{"a 2 0.5 null b", "c"}));
     QVL::watch("x", "y");
-    EXPECT_EQ(console->watchList(), (std::vector<std::string>{"x", "y"}));
+    // The watch list starts with x and y; watched names follow them.
+    EXPECT_EQ(console->WATCH_LIST, (std::vector<std::string>{"x", "y", "x", "y"}));
 }

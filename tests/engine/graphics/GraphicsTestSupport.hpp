@@ -14,6 +14,7 @@
 #include "platform/AssetLibrary.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Error.hpp"
+#include "platform/Font.hpp"
 #include "tests/harness/Harness.hpp"
 
 namespace graphics_test {
@@ -41,16 +42,23 @@ class Images : public platform::AssetLibrary {
 public:
     std::map<std::string, std::shared_ptr<platform::BitmapData>> images;
     std::map<std::string, std::string> texts;
+    // Font ids and the font files they stand for.
+    std::map<std::string, std::string> fonts;
     int loads = 0;
     bool exists(const std::string& id, std::optional<platform::AssetType> type) const override {
         if (images.count(id)) return !type || *type == platform::AssetType::IMAGE;
         if (texts.count(id)) return !type || *type == platform::AssetType::TEXT;
+        if (fonts.count(id)) return !type || *type == platform::AssetType::FONT;
         return false;
     }
     std::shared_ptr<platform::BitmapData> getBitmapData(const std::string& id) override {
         ++loads;
         auto it = images.find(id);
         return it == images.end() ? nullptr : it->second;
+    }
+    std::shared_ptr<platform::Font> getFont(const std::string& id) override {
+        auto it = fonts.find(id);
+        return it == fonts.end() ? nullptr : std::make_shared<platform::Font>(it->second);
     }
     std::optional<std::string> getText(const std::string& id) override {
         auto it = texts.find(id);
