@@ -8,11 +8,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
@@ -57,36 +55,27 @@ TEST_F(ProgramRobustness, LosingTheDisplayEndsTheProgramWithAMessage) {
     };
     const Try tries[] = {{false, 0ms},  {false, 100ms}, {false, 300ms}, {true, 0ms},    {true, 10ms},  {true, 50ms},
                          {true, 100ms}, {true, 250ms},  {true, 500ms},  {true, 1000ms}, {true, 2000ms}};
-    // Each try has a display of its own and spends most of its time waiting, so they all run at
-    // once. Starting processes is kept to one thread at a time: a child forked while another
-    // thread holds a lock of the C library's would wait for it forever.
-    std::mutex spawning;
-    auto run = [&](const Try& t) {
+    for (const Try& t : tries) {
         SCOPED_TRACE(std::string(t.waitForReady ? "after the first frame, " : "from the start, ") +
                      std::to_string(t.after.count()) + " ms");
-        std::unique_lock spawn(spawning);
         VirtualDisplay display;
         ASSERT_TRUE(display.name()) << "Xvfb did not start";
         ProgramProcess program(onDisplay(_exe, *display.name()));
-        spawn.unlock();
         ASSERT_TRUE(program.started());
         if (t.waitForReady) {
             ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
         }
         std::this_thread::sleep_for(t.after);
         display.stop();
-        auto status = program.waitFor(10s);
-        ASSERT_TRUE(status) << "still running 10 s after the display went away";
+        auto status = program.waitFor(5s);
+        ASSERT_TRUE(status) << "still running 5 s after the display went away";
         EXPECT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
         EXPECT_NE(WEXITSTATUS(*status), 0);
         std::string err = program.errorOutput();
         EXPECT_TRUE(err.find("Error: lost the connection to the display") != std::string::npos ||
                     err.find("Error: cannot open a window: ") != std::string::npos)
             << err;
-    };
-    std::vector<std::thread> runs;
-    for (const Try& t : tries) runs.emplace_back(run, t);
-    for (auto& r : runs) r.join();
+    }
 }
 
 TEST_F(ProgramRobustness, WithoutADisplayItSaysSoAndEnds) {

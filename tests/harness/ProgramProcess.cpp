@@ -11,9 +11,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/ReadySignal.hpp"
+
+extern char** environ;
 
 namespace harness {
 
@@ -49,11 +54,28 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
         if (brokenPipe[1] >= 0) close(brokenPipe[1]);
         return;
     }
+    // Everything the child needs is made here: between fork and exec it may only make system calls,
+    // since another thread of the test may hold the allocator's lock at the moment of the fork.
+    std::map<std::string, std::string> variables;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        auto eq = entry.find('=');
+        if (eq != std::string::npos) variables[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& name : options.unset) variables.erase(name);
+    for (const auto& [name, value] : options.set) variables[name] = value;
+    if (options.signalReady) variables[ReadySignal::VARIABLE] = std::to_string(kReadyFd);
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string executable = options.executable.string();
+    std::string errorFile = _errorFile.string();
+    char* argv[] = {executable.data(), nullptr};
     _pid = fork();
     if (_pid == 0) {
-        for (const auto& name : options.unset) unsetenv(name.c_str());
-        for (const auto& [name, value] : options.set) setenv(name.c_str(), value.c_str(), 1);
-        int err = open(_errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0) dup2(err, STDERR_FILENO);
         switch (options.output) {
             case ProgramOptions::Output::Discarded: {
@@ -75,12 +97,11 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
                 fcntl(kReadyFd, F_SETFD, 0);
             else
                 dup2(ready[1], kReadyFd);
-            setenv(ReadySignal::VARIABLE, std::to_string(kReadyFd).c_str(), 1);
             keep = kReadyFd;
         }
         // Nothing but the standard descriptors (and the ready pipe) reaches the program.
         for (int fd = keep + 1; fd < 1024; ++fd) close(fd);
-        execl(options.executable.c_str(), options.executable.c_str(), static_cast<char*>(nullptr));
+        execve(argv[0], argv, envp.data());
         _exit(127);
     }
     if (brokenPipe[1] >= 0) close(brokenPipe[1]);
