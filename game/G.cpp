@@ -4,6 +4,7 @@
 
 #include "engine/QVL.hpp"
 #include "engine/Screen.hpp"
+#include "engine/graphics/Text.hpp"
 #include "platform/StaticReset.hpp"
 
 using com::quorvel::QVL;
@@ -71,6 +72,12 @@ void G::changePhrases() {
         Float r = QVL::get_random();
         phraseParTour.set(i, platform::toInt(static_cast<Float>(textesIdeas[static_cast<size_t>(i)].size()) * r));
     }
+}
+
+std::shared_ptr<com::quorvel::graphics::Text> G::newText(const std::string& text) {
+    auto o = std::make_shared<com::quorvel::graphics::TextOptions>();
+    o->font = "font/Serif-Regular.ttf";
+    return std::make_shared<com::quorvel::graphics::Text>(text, 0, 0, 0, 0, o);
 }
 
 void G::resetStatics() {

@@ -1,7 +1,8 @@
 #include "game/Main.hpp"
 
 #include "engine/QVL.hpp"
-#include "engine/Scene.hpp"
+#include "game/G.hpp"
+#include "game/MainScene.hpp"
 
 using com::quorvel::QVL;
 
@@ -13,6 +14,6 @@ const std::vector<std::pair<std::string, std::function<void()>>>& Main::staticFu
 }
 
 void Main::init() {
-    // The game's title scene takes this place once the game exists; until then an empty scene.
-    QVL::engine->set_scene(std::make_shared<com::quorvel::Scene>());
+    G::init();
+    QVL::engine->set_scene(std::make_shared<MainScene>());
 }

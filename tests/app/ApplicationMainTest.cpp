@@ -60,11 +60,19 @@ TEST(ApplicationMain, StartsTheGameOnAConfiguredStage) {
     platform::Assets::initialize<DefaultAssetLibrary>();
     EXPECT_EQ(platform::Assets::getLibrary("default"), library) << "a second initialize registers nothing new";
 
-    // Main.init asked for a first scene; it becomes current at the first update.
+    // Main.init asked for the title; it becomes current at the first update and covers the stage
+    // with the title picture, drawn at two thirds of its size.
     auto initial = QVL::get_scene();
     h.frame();
     EXPECT_NE(QVL::get_scene(), initial);
-    EXPECT_EQ(h.pixel(640, 360), 0xFFCCCCCCu);
+    EXPECT_STREQ(QVL::get_scene()->className(), "MainScene");
+    auto title = QVL::getBitmap("graphics/titre.jpg");
+    ASSERT_TRUE(title);
+    auto expected = title->getPixel32(960, 540);
+    auto shown = h.pixel(640, 360);
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>((shown >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 12)
+            << "channel at bit " << shift;
 }
 
 namespace {

@@ -104,11 +104,15 @@ TEST_F(ProgramRobustness, WithoutADisplayItSaysSoAndEnds) {
 
 TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    // A copy of the program next to a broken manifest, so that it writes a warning line at start.
+    // A copy of the program with its assets (the title needs its picture); it writes the line that
+    // names its renderer at start.
     harness::ScopedDirectory dir;
     auto exe = dir.path() / "tessalines";
     std::filesystem::copy_file(_exe, exe);
-    dir.write("manifest", "aoy2:idy5:brokeh");
+    auto assets = _exe.parent_path();
+    std::filesystem::copy_file(assets / "manifest", dir.path() / "manifest");
+    for (const char* folder : {"graphics", "font", "audio"})
+        std::filesystem::copy(assets / folder, dir.path() / folder, std::filesystem::copy_options::recursive);
     for (auto output : {ProgramOptions::Output::Closed, ProgramOptions::Output::BrokenPipe}) {
         SCOPED_TRACE(output == ProgramOptions::Output::Closed ? "standard output closed"
                                                               : "standard output a pipe nobody reads");
@@ -122,8 +126,9 @@ TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
         options.set.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", "0");
         ProgramProcess program(options);
         ASSERT_TRUE(program.started());
-        // The warning is written while the program starts, before its first frame: once that frame
-        // is on screen, the write has failed without killing it. Then quit as closing the window does.
+        // The renderer's line is written while the program starts, before its first frame: once that
+        // frame is on screen, the write has failed without killing it. Then quit as closing the
+        // window does.
         ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
         program.signal(SIGTERM);
         auto status = program.waitFor(5s);

@@ -219,6 +219,13 @@ TEST_F(RoomTest, TutorialLayoutAndItsOneDoorVote) {
     EXPECT_EQ(tuto->tabPNJ[0]->get_y(), 212);
     EXPECT_EQ(tuto->txt->x, 640);
     EXPECT_EQ(tuto->txt->y, 600);
+    run(1100);
+    // Once the depth sort runs, the text lies in front of everything but the fade's square.
+    Room::Entities all;
+    tuto->getAll(all);
+    for (const auto& e : all)
+        if (e != tuto->eTxt && e != tuto->etransition) EXPECT_LT(tuto->eTxt->get_layer(), e->get_layer());
+    EXPECT_GT(tuto->eTxt->get_layer(), -99999999);
     run(30000);
     EXPECT_TRUE(tuto->tabDoors.empty()) << "no vote while the player holds one idea";
     EXPECT_TRUE(tuto->txt->get_visible());

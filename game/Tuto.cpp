@@ -33,7 +33,12 @@ void Tuto::init() {
     txt->centerOrigin();
     txt->x = w * 0.5;
     txt->y = h / 1.2;
-    addGraphic(txt);
+    eTxt = addGraphic(txt);
+}
+
+void Tuto::depth() {
+    Room::depth();
+    if (eTxt) eTxt->set_layer(TEXT_LAYER);
 }
 
 void Tuto::update() {

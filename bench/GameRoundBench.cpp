@@ -1,6 +1,8 @@
 // The CPU cost of one frame of a running round: ten crowd members kept spreading (bubbles, two
 // auras each, persuasion), walking with their dust, the player, the depth sort and the render,
-// headless. The whole frame is timed, as the stage's "enterFrame" and the draw run it.
+// headless. The whole frame is timed, as the stage's "enterFrame" and the draw run it; the third
+// argument 0 hides the engine's display list, which leaves the game's own work (update, depth sort,
+// the scene's render walk) and the window clear.
 #include <benchmark/benchmark.h>
 
 #include "app/DefaultAssetLibrary.hpp"
@@ -37,6 +39,7 @@ static void BM_RoundFrame(benchmark::State& state) {
     h.engine();
     G::init();
     auto room = freshRound(h);
+    com::quorvel::QVL::engine->visible = state.range(2) != 0;
     int frames = 0;
     for (auto _ : state) {
         // A round's vote opens at 25 s: start a new one well before.
@@ -50,4 +53,9 @@ static void BM_RoundFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RoundFrame)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundFrame)
+    ->Args({1280, 720, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({1280, 720, 0})
+    ->Args({1920, 1080, 0})
+    ->Unit(benchmark::kMicrosecond);

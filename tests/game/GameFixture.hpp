@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/DefaultAssetLibrary.hpp"
@@ -46,7 +47,7 @@ private:
 class GameFixture : public ::testing::Test {
 protected:
     harness::Harness h;
-    std::shared_ptr<Main> engine;
+    std::shared_ptr<com::quorvel::Engine> engine;
 
     // The whole game from Main, its generator seeded before the engine is built.
     void startGame(Int seed = SEED) {
@@ -59,7 +60,7 @@ protected:
     void startEngine(Int seed = SEED) {
         platform::Assets::initialize<DefaultAssetLibrary>();
         QVL::set_randomSeed(seed);
-        h.engine();
+        engine = h.engine();
         G::init();
     }
     // Letters and the space bar carry their character, as the platform reports them.
@@ -72,8 +73,30 @@ protected:
     }
     void hold(Int key) { h.post(platform::KeyDown{key, charOf(key)}); }
     void release(Int key) { h.post(platform::KeyUp{key, charOf(key)}); }
-    // Frames of 16 ms for about ms milliseconds.
-    void run(Int ms) { h.frames(ms / 16 + 1, 16); }
+    // Frames of 16 ms for about ms milliseconds. The game updates in every one, but only the last
+    // is drawn: the software compositor would otherwise spend most of a long run on pictures no
+    // test reads.
+    void run(Int ms) {
+        Int count = ms / 16 + 1;
+        if (engine && count > 1) {
+            engine->visible = false;
+            h.frames(count - 1, 16);
+            engine->visible = true;
+            h.frame(16);
+        } else {
+            h.frames(count, 16);
+        }
+    }
+    // Undrawn frames of 16 ms until done() holds (checked before each) or about maxMs have passed,
+    // then one drawn frame; answers whether done() held.
+    bool runUntil(const std::function<bool()>& done, Int maxMs) {
+        if (engine) engine->visible = false;
+        bool held = false;
+        for (Int t = 0; t <= maxMs && !(held = done()); t += 16) h.frame(16);
+        if (engine) engine->visible = true;
+        h.frame(16);
+        return held;
+    }
     template <class T>
     std::shared_ptr<T> sceneAs() {
         return std::dynamic_pointer_cast<T>(QVL::get_scene());
