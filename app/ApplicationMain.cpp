@@ -6,6 +6,7 @@
 
 #include "app/DefaultAssetLibrary.hpp"
 #include "app/DocumentClass.hpp"
+#include "app/ReadySignal.hpp"
 #include "engine/QVL.hpp"
 #include "engine/debug/Console.hpp"
 #include "game/Main.hpp"
@@ -30,6 +31,7 @@ void ApplicationMain::start() {
     Stage* stage = Lib::current()->get_stage();
     stage->align = StageAlign::TOP_LEFT;
     stage->scaleMode = StageScaleMode::NO_SCALE;
+    ReadySignal::arm(*stage);
     try {
         // Relative asset paths ("manifest", "graphics/…") resolve next to the executable.
         System::setCwd(std::filesystem::path(System::executablePath()).parent_path().string());

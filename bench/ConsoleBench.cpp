@@ -65,6 +65,11 @@ void BM_ConsoleFrame(benchmark::State& state) {
     for (auto _ : state) h.frame(16);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ConsoleFrame)->Arg(CLOSED)->Arg(RUNNING)->Arg(PAUSED_DEBUG)->Arg(PAUSED_STILL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsoleFrame)
+    ->Arg(CLOSED)
+    ->Arg(RUNNING)
+    ->Arg(PAUSED_DEBUG)
+    ->Arg(PAUSED_STILL)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

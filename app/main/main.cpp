@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/ApplicationMain.hpp"
+#include "app/ReadySignal.hpp"
 #include "platform/FatalError.hpp"
 #include "platform/ProcessGuard.hpp"
 #include "platform/System.hpp"
@@ -24,6 +25,7 @@ int run() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReadySignal::claim();
     platform::ProcessGuard::begin();
     platform::System::setArgs(argc, argv);
     int status = run();

@@ -551,15 +551,14 @@ void Console::updateScrolling() {
     _scrolling = Input::mouseDown;
     // A track of no height (a very short window) has no positions to map onto.
     if (_logBarGlobal.height > 0)
-        _logScroll = QVL::scaleClamp(Input::get_mouseStageY(), _logBarGlobal.y,
-                                     _logBarGlobal.y + _logBarGlobal.height, 0, 1);
+        _logScroll =
+            QVL::scaleClamp(Input::get_mouseStageY(), _logBarGlobal.y, _logBarGlobal.y + _logBarGlobal.height, 0, 1);
     updateLog();
 }
 
 void Console::updateFPSRead() {
     setText(*_fpsReadText, "FPS: " + std::to_string(toInt(QVL::frameRate)));
-    setText(*_fpsInfoText0,
-            "Update: " + number(QVL::_updateTime) + "ms\nRender: " + number(QVL::_renderTime) + "ms");
+    setText(*_fpsInfoText0, "Update: " + number(QVL::_updateTime) + "ms\nRender: " + number(QVL::_renderTime) + "ms");
     setText(*_fpsInfoText1, "System: " + number(QVL::_systemTime) + "ms\nGame: " + number(QVL::_gameTime) + "ms");
     setText(*_memReadText, memoryText(platform::System::totalMemory(), get_width() >= BIG_WIDTH_THRESHOLD));
 }
@@ -652,8 +651,7 @@ void Console::renderEntities() {
         const Float x = e->get_x(), y = e->get_y();
         if (e->width != 0 && e->height != 0) {
             g.lineStyle(1, boxColor);
-            g.drawRect((x - e->originX - cx * fx) * sx, (y - e->originY - cy * fy) * sy, e->width * sx,
-                       e->height * sy);
+            g.drawRect((x - e->originX - cx * fx) * sx, (y - e->originY - cy * fy) * sy, e->width * sx, e->height * sy);
             if (debugDraw && e->get_mask()) {
                 g.lineStyle(1, 0x0000FF);
                 e->get_mask()->debugDraw(g, sx, sy);

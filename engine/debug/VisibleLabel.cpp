@@ -12,10 +12,9 @@ std::shared_ptr<VisibleLabel> VisibleLabel::create(const platform::TextFormat& f
 }
 
 VisibleLabel::VisibleLabel(const platform::TextFormat& format)
-    : active(std::make_shared<platform::Bitmap>(
-          platform::Assets::getBitmapData("graphics/debug/console_visible.png"))),
-      inactive(std::make_shared<platform::Bitmap>(
-          platform::Assets::getBitmapData("graphics/debug/console_hidden.png"))),
+    : active(std::make_shared<platform::Bitmap>(platform::Assets::getBitmapData("graphics/debug/console_visible.png"))),
+      inactive(
+          std::make_shared<platform::Bitmap>(platform::Assets::getBitmapData("graphics/debug/console_hidden.png"))),
       label(std::make_shared<platform::TextField>()) {
     label->set_defaultTextFormat(format);
     label->selectable = false;

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "app/ApplicationMain.hpp"
 #include "app/DefaultAssetLibrary.hpp"
@@ -18,8 +14,10 @@
 #include "platform/Sprite.hpp"
 #include "platform/System.hpp"
 #include "tests/harness/Harness.hpp"
+#include "tests/harness/ProgramProcess.hpp"
 
 using namespace com::quorvel;
+using namespace std::chrono_literals;
 
 TEST(ApplicationMain, StartsTheGameOnAConfiguredStage) {
     harness::Harness h({.open = false});
@@ -79,59 +77,37 @@ TEST(ApplicationMain, StartsTheGameOnAConfiguredStage) {
 
 namespace {
 
-// Runs the built program with the given video driver; answers its exit status and standard error.
-struct ProgramRun {
-    int status = -1;
-    std::string err;
-};
-
-ProgramRun runProgram(const char* driver, int interruptAfterMs) {
-    // The build makes the program before its tests, at a path fixed when the tests are built.
-    std::filesystem::path exe = TESSALINES_EXECUTABLE;
-    std::string errFile =
-        (std::filesystem::temp_directory_path() / ("tessalines-err-" + std::to_string(getpid()))).string();
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("SDL_VIDEODRIVER", driver, 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("DISPLAY");
-        std::freopen(errFile.c_str(), "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (interruptAfterMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
-        kill(pid, SIGTERM);  // SDL turns it into a quit request, as closing the window does
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ProgramRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-    if (FILE* f = std::fopen(errFile.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, f)) run.err += buffer;
-        std::fclose(f);
-    }
-    std::filesystem::remove(errFile);
-    return run;
+// The built program on the given video driver, off any X display. The build makes the program
+// before its tests, at a path fixed when the tests are built.
+harness::ProgramOptions offDisplay(const char* driver) {
+    harness::ProgramOptions options;
+    options.executable = TESSALINES_EXECUTABLE;
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.set = {{"SDL_VIDEODRIVER", driver}, {"SDL_AUDIODRIVER", "dummy"}};
+    options.signalReady = true;
+    return options;
 }
 
 }  // namespace
 
 TEST(ProgramExit, AnErrorAtStartEndsWithTheErrorMessageAndMinusOne) {
-    ProgramRun run = runProgram("no-such-driver", 0);
-    EXPECT_EQ(run.status, 255);
-    EXPECT_NE(run.err.find("Error: "), std::string::npos) << run.err;
+    harness::ProgramProcess program(offDisplay("no-such-driver"));
+    ASSERT_TRUE(program.started());
+    EXPECT_FALSE(program.waitForReady(60s)) << "a program that cannot start said it was ready";
+    auto status = program.waitFor(60s);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 255");
+    EXPECT_NE(program.errorOutput().find("Error: "), std::string::npos) << program.errorOutput();
 }
 
 TEST(ProgramExit, AQuitRequestEndsWithZero) {
-    // A signal that arrives before the program has set up its window ends it the default way (no
-    // exit status); on a loaded machine start-up can take a while, so wait longer and try again.
-    ProgramRun run;
-    for (int waitMs : {1500, 5000, 15000}) {
-        run = runProgram("dummy", waitMs);
-        if (run.status != -1000) break;
-    }
-    EXPECT_EQ(run.status, 0) << run.err;
+    harness::ProgramProcess program(offDisplay("dummy"));
+    ASSERT_TRUE(program.started());
+    // Ready once a frame is presented: the loop runs, and SDL turns SIGTERM into a quit request,
+    // as closing the window does.
+    ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
+    program.signal(SIGTERM);
+    auto status = program.waitFor(60s);
+    ASSERT_TRUE(status) << "still running after a quit request";
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
 }

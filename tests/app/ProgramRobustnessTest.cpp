@@ -1,14 +1,13 @@
 // The built program under conditions a user or a hostile environment creates: the display going
 // away under it, no display at all, standard output closed or a pipe nobody reads. Each test
-// starts the real executable on its own Xvfb server and waits for its window before acting.
+// starts the real executable on its own Xvfb server and waits for its ready line (its first frame
+// is on screen) before acting.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -24,25 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const char* const windowTitle = "Tessalines #Corvanta";
-
-bool haveXdotool() { return std::system("command -v xdotool >/dev/null 2>&1") == 0; }
-
-// Waits until the program's window is mapped on the display: the program has opened its
-// connection and reached its loop's start. False when it did not show up in time.
-bool windowShown(const std::string& display) {
-    std::string command = "DISPLAY=" + display + " timeout 30 xdotool search --sync --onlyvisible --name '^" +
-                          windowTitle + "$' >/dev/null 2>&1";
-    // A search can fail at once when a window it is looking at goes away under it (the program's
-    // short-lived renderer probe does), so search again until the deadline.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::system(command.c_str()) == 0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 // Options for a run on the given display through the X11 driver, as on a user's desktop: no video
 // driver chosen in the environment (ctest sets the dummy one for the unit tests).
 ProgramOptions onDisplay(const std::filesystem::path& exe, const std::string& display) {
@@ -50,6 +30,7 @@ ProgramOptions onDisplay(const std::filesystem::path& exe, const std::string& di
     options.executable = exe;
     options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
     options.set = {{"DISPLAY", display}, {"SDL_AUDIODRIVER", "dummy"}};
+    options.signalReady = true;
     return options;
 }
 
@@ -59,31 +40,30 @@ protected:
         _exe = TESSALINES_EXECUTABLE;
         if (!std::filesystem::exists(_exe)) GTEST_SKIP() << "the program is not built";
     }
-    // Skips the test when there is no way to run an X server and find the window.
-    bool canRunDisplay() const { return VirtualDisplay::available() && haveXdotool(); }
 
     std::filesystem::path _exe;
 };
 
 TEST_F(ProgramRobustness, LosingTheDisplayEndsTheProgramWithAMessage) {
-    if (!canRunDisplay()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    // The display goes at various moments: while the program connects, right as its window shows
-    // and later from its running loop. Each must end the process, not hang it.
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // The display goes at various moments: while the program connects and starts, right after its
+    // first frame and later from its running loop. Each must end the process, not hang it. The
+    // delays pick those moments; no wait for the program rests on them.
     struct Try {
-        bool waitForWindow;
+        bool waitForReady;
         std::chrono::milliseconds after;
     };
-    const Try tries[] = {{false, 0ms},  {false, 100ms}, {true, 0ms},   {true, 10ms},   {true, 50ms},
-                         {true, 100ms}, {true, 250ms},  {true, 500ms}, {true, 1000ms}, {true, 2000ms}};
+    const Try tries[] = {{false, 0ms},  {false, 100ms}, {false, 300ms}, {true, 0ms},    {true, 10ms},  {true, 50ms},
+                         {true, 100ms}, {true, 250ms},  {true, 500ms},  {true, 1000ms}, {true, 2000ms}};
     for (const Try& t : tries) {
-        SCOPED_TRACE(std::string(t.waitForWindow ? "after the window, " : "from the start, ") +
+        SCOPED_TRACE(std::string(t.waitForReady ? "after the first frame, " : "from the start, ") +
                      std::to_string(t.after.count()) + " ms");
         VirtualDisplay display;
         ASSERT_TRUE(display.name()) << "Xvfb did not start";
         ProgramProcess program(onDisplay(_exe, *display.name()));
         ASSERT_TRUE(program.started());
-        if (t.waitForWindow) {
-            ASSERT_TRUE(windowShown(*display.name())) << program.errorOutput();
+        if (t.waitForReady) {
+            ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
         }
         std::this_thread::sleep_for(t.after);
         display.stop();
@@ -123,7 +103,7 @@ TEST_F(ProgramRobustness, WithoutADisplayItSaysSoAndEnds) {
 }
 
 TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
-    if (!canRunDisplay()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     // A copy of the program with its assets (the title needs its picture); it writes the line that
     // names its renderer at start.
     harness::ScopedDirectory dir;
@@ -140,10 +120,16 @@ TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
         ASSERT_TRUE(display.name()) << "Xvfb did not start";
         auto options = onDisplay(exe, *display.name());
         options.output = output;
+        // Plain X11 drawing for the window surface: SDL's GL stand-in loads the software GL driver
+        // and unloads it before the leak check, which then reports the driver's own allocations
+        // from a module it can no longer name, so that no suppression can match them.
+        options.set.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", "0");
         ProgramProcess program(options);
-        ASSERT_TRUE(windowShown(*display.name())) << program.errorOutput();
-        // Let it run a few frames past the warning, then quit as closing the window does.
-        EXPECT_FALSE(program.waitFor(500ms)) << "ended on its own";
+        ASSERT_TRUE(program.started());
+        // The renderer's line is written while the program starts, before its first frame: once that
+        // frame is on screen, the write has failed without killing it. Then quit as closing the
+        // window does.
+        ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
         program.signal(SIGTERM);
         auto status = program.waitFor(5s);
         ASSERT_TRUE(status) << "did not quit within 5 s";

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "engine/QVL.hpp"
 #include "engine/Sfx.hpp"
 #include "platform/Sound.hpp"
@@ -122,7 +120,8 @@ TEST_F(SfxTest, StopRemembersThePositionAndResumeContinuesFromIt) {
     auto s = effect("audio/long.wav");
     EXPECT_NEAR(s->get_length(), 2, 0.01);
     s->play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Stop once the mixer has played some of it, long before its end.
+    ASSERT_TRUE(waitFor([&] { return s->get_position() > 0; }));
     EXPECT_TRUE(s->stop());
     EXPECT_FALSE(s->stop());
     EXPECT_FALSE(s->get_playing());

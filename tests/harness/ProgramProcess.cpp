@@ -1,17 +1,44 @@
 #include "tests/harness/ProgramProcess.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
+
+#include "app/ReadySignal.hpp"
+
+extern char** environ;
 
 namespace harness {
+
+namespace {
+
+// The descriptor the program finds its ready pipe on.
+constexpr int kReadyFd = 3;
+
+// Waits for fd to become readable until deadline; false once the time is up.
+bool readableBefore(int fd, std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+        if (ready > 0) return true;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+}  // namespace
 
 ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     static std::atomic<int> counter{0};
@@ -22,11 +49,33 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
         if (pipe(brokenPipe) != 0) return;
         close(brokenPipe[0]);  // nobody will ever read
     }
+    int ready[2] = {-1, -1};
+    if (options.signalReady && pipe2(ready, O_CLOEXEC) != 0) {
+        if (brokenPipe[1] >= 0) close(brokenPipe[1]);
+        return;
+    }
+    // Everything the child needs is made here: between fork and exec it may only make system calls,
+    // since another thread of the test may hold the allocator's lock at the moment of the fork.
+    std::map<std::string, std::string> variables;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        auto eq = entry.find('=');
+        if (eq != std::string::npos) variables[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& name : options.unset) variables.erase(name);
+    for (const auto& [name, value] : options.set) variables[name] = value;
+    if (options.signalReady) variables[ReadySignal::VARIABLE] = std::to_string(kReadyFd);
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string executable = options.executable.string();
+    std::string errorFile = _errorFile.string();
+    char* argv[] = {executable.data(), nullptr};
     _pid = fork();
     if (_pid == 0) {
-        for (const auto& name : options.unset) unsetenv(name.c_str());
-        for (const auto& [name, value] : options.set) setenv(name.c_str(), value.c_str(), 1);
-        int err = open(_errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0) dup2(err, STDERR_FILENO);
         switch (options.output) {
             case ProgramOptions::Output::Discarded: {
@@ -41,12 +90,24 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
                 dup2(brokenPipe[1], STDOUT_FILENO);
                 break;
         }
-        // Nothing but the three standard descriptors reaches the program.
-        for (int fd = 3; fd < 1024; ++fd) close(fd);
-        execl(options.executable.c_str(), options.executable.c_str(), static_cast<char*>(nullptr));
+        int keep = STDERR_FILENO;
+        if (options.signalReady) {
+            // dup2 leaves a descriptor that already is kReadyFd as it was: close-on-exec.
+            if (ready[1] == kReadyFd)
+                fcntl(kReadyFd, F_SETFD, 0);
+            else
+                dup2(ready[1], kReadyFd);
+            keep = kReadyFd;
+        }
+        // Nothing but the standard descriptors (and the ready pipe) reaches the program.
+        for (int fd = keep + 1; fd < 1024; ++fd) close(fd);
+        execve(argv[0], argv, envp.data());
         _exit(127);
     }
     if (brokenPipe[1] >= 0) close(brokenPipe[1]);
+    if (ready[1] >= 0) close(ready[1]);
+    _readyFd = ready[0];
+    if (_pid > 0) _pidFd = static_cast<int>(syscall(SYS_pidfd_open, _pid, 0));
 }
 
 ProgramProcess::~ProgramProcess() {
@@ -54,6 +115,8 @@ ProgramProcess::~ProgramProcess() {
         kill(_pid, SIGKILL);
         waitpid(_pid, nullptr, 0);
     }
+    if (_pidFd >= 0) close(_pidFd);
+    if (_readyFd >= 0) close(_readyFd);
     std::error_code ignored;
     std::filesystem::remove(_errorFile, ignored);
 }
@@ -64,16 +127,28 @@ void ProgramProcess::signal(int number) const {
 
 std::optional<int> ProgramProcess::waitFor(std::chrono::milliseconds limit) {
     if (_pid <= 0 || _status) return _status;
+    // Without a process descriptor the end cannot be waited for with a deadline; started() said so.
+    if (_pidFd < 0) return std::nullopt;
+    if (!readableBefore(_pidFd, std::chrono::steady_clock::now() + limit)) return std::nullopt;
+    int status = 0;
+    if (waitpid(_pid, &status, 0) != _pid) return std::nullopt;
+    _status = status;
+    return _status;
+}
+
+bool ProgramProcess::waitForReady(std::chrono::milliseconds limit) {
+    if (_readyFd < 0) return false;
     auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        int status = 0;
-        if (waitpid(_pid, &status, WNOHANG) == _pid) {
-            _status = status;
-            return _status;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string line;
+    while (readableBefore(_readyFd, deadline)) {
+        char c;
+        ssize_t got = read(_readyFd, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;  // the program closed the pipe (or ended) without the line
+        if (c == '\n') return line == "ready";
+        line += c;
     }
+    return false;
 }
 
 std::string ProgramProcess::errorOutput() const {

@@ -1,9 +1,12 @@
 #pragma once
 // Runs the built program as a child process with a chosen environment and standard output, and
-// waits for its end with a deadline, for tests of how the whole process behaves.
+// waits for its end with a deadline, for tests of how the whole process behaves. Nothing here
+// sleeps: the end is watched through a process descriptor, readiness through the program's own
+// ready line (app/ReadySignal.hpp).
 //
-//   ProgramProcess run({.executable = exe, .unset = {"DISPLAY"}});
-//   auto status = run.waitFor(std::chrono::seconds(5));   // none: still running
+//   ProgramProcess run({.executable = exe, .unset = {"DISPLAY"}, .signalReady = true});
+//   ASSERT_TRUE(run.waitForReady(std::chrono::seconds(30)));  // its first frame is on screen
+//   auto status = run.waitFor(std::chrono::seconds(5));       // none: still running
 #include <sys/types.h>
 
 #include <chrono>
@@ -21,6 +24,8 @@ struct ProgramOptions {
     std::vector<std::pair<std::string, std::string>> set;  // and to set
     // Standard output: /dev/null, closed, or a pipe whose reader has already gone away.
     enum class Output { Discarded, Closed, BrokenPipe } output = Output::Discarded;
+    // Hands the program a pipe as descriptor 3 (named by TESSALINES_READY_FD) for waitForReady.
+    bool signalReady = false;
 };
 
 class ProgramProcess {
@@ -31,10 +36,14 @@ public:
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-    bool started() const { return _pid > 0; }
+    // Whether the program was started and can be watched.
+    bool started() const { return _pid > 0 && _pidFd >= 0; }
     void signal(int number) const;
     // Waits at most limit for the program to end: its wait status, or none while it runs on.
     std::optional<int> waitFor(std::chrono::milliseconds limit);
+    // Waits at most limit for the program's ready line (signalReady): true once it came, false when
+    // the program ended or closed the pipe without it, or the time ran out.
+    bool waitForReady(std::chrono::milliseconds limit);
     // What the program wrote on standard error so far.
     std::string errorOutput() const;
 
@@ -43,6 +52,8 @@ public:
 
 private:
     pid_t _pid = -1;
+    int _pidFd = -1;  // becomes readable when the program ends
+    int _readyFd = -1;
     std::optional<int> _status;
     std::filesystem::path _errorFile;
 };

@@ -16,10 +16,11 @@ bool VirtualDisplay::available() { return std::system("command -v Xvfb >/dev/nul
 VirtualDisplay::VirtualDisplay() {
     int fds[2];
     if (pipe(fds) != 0) return;
+    // Made before the fork: the child may only make system calls until it runs Xvfb.
+    std::string fd = std::to_string(fds[1]);
     _pid = fork();
     if (_pid == 0) {
         close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
         int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
             dup2(devnull, STDOUT_FILENO);

@@ -51,11 +51,9 @@ TEST(HitTest, FindsTheTopmostVisibleObjectUnderThePoint) {
         Float x, y;
         DisplayObject* expected;
     } cases[] = {
-        {110, 60, p.icon.get()},  // the icon's top-left corner counts
-        {129, 79, p.icon.get()},
-        {130, 60, nullptr},  // its right edge does not
-        {117, 67, cover.get()},
-        {5, 5, nullptr},  // only the stage there
+        {110, 60, p.icon.get()},                      // the icon's top-left corner counts
+        {129, 79, p.icon.get()}, {130, 60, nullptr},  // its right edge does not
+        {117, 67, cover.get()},  {5, 5, nullptr},     // only the stage there
     };
     for (const Case& c : cases) EXPECT_EQ(hitTest(stage, c.x, c.y), c.expected) << c.x << ", " << c.y;
 

@@ -118,7 +118,8 @@ TEST_F(SoundChannelTest, StopFreezesThePositionAndSuppressesTheCompletion) {
     auto channel = sound.play();
     ASSERT_NE(channel, nullptr);
     watch(*channel);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Stop once the mixer has played some of it, long before its end.
+    ASSERT_TRUE(harness::waitUntil([&] { return channel->get_position() > 0; }, [] {}));
     channel->stop();
     Float stoppedAt = channel->get_position();
     EXPECT_GT(stoppedAt, 0);

@@ -109,9 +109,7 @@ struct Crowd {
     std::shared_ptr<Counter> a = rig.add(100, 100), b = rig.add(200, 100), c = rig.add(300, 300);
     Crowd() { rig.pauseInDebugMode(); }
     std::vector<std::shared_ptr<Entity>> selected() const { return rig.console->SELECT_LIST; }
-    std::vector<std::shared_ptr<Entity>> of(std::initializer_list<std::shared_ptr<Entity>> list) const {
-        return list;
-    }
+    std::vector<std::shared_ptr<Entity>> of(std::initializer_list<std::shared_ptr<Entity>> list) const { return list; }
 };
 
 TEST(ConsoleSelect, ARectangleSelectsTheEntitiesWhosePositionItMeets) {
@@ -119,13 +117,10 @@ TEST(ConsoleSelect, ARectangleSelectsTheEntitiesWhosePositionItMeets) {
         platform::Rectangle r;
         std::vector<int> expected;  // indices into a, b, c
     } cases[] = {
-        {{90, 90, 120, 20}, {0, 1}},
-        {{210, 110, -120, -20}, {0, 1}},  // drawn up and to the left
-        {{101, 101, 0, 0}, {0}},          // a click: a 1 × 1 rectangle
-        {{103, 100, 0, 0}, {}},           // touching the probe's edge only
-        {{102, 100, 0, 0}, {0}},
-        {{0, 0, 1280, 720}, {0, 1, 2}},
-        {{500, 500, 10, 10}, {}},
+        {{90, 90, 120, 20}, {0, 1}}, {{210, 110, -120, -20}, {0, 1}},  // drawn up and to the left
+        {{101, 101, 0, 0}, {0}},                                       // a click: a 1 × 1 rectangle
+        {{103, 100, 0, 0}, {}},                                        // touching the probe's edge only
+        {{102, 100, 0, 0}, {0}},     {{0, 0, 1280, 720}, {0, 1, 2}},  {{500, 500, 10, 10}, {}},
     };
     for (const Case& c : cases) {
         Crowd crowd;

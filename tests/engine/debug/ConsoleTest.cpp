@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/debug/ConsoleTestSupport.hpp"
 #include "engine/debug/LayerList.hpp"
 #include "engine/input/Key.hpp"
 #include "platform/AssetLibrary.hpp"
 #include "platform/Stage.hpp"
 #include "platform/Trace.hpp"
+#include "tests/engine/debug/ConsoleTestSupport.hpp"
 
 namespace consoletest {
 namespace {
@@ -25,10 +25,7 @@ TEST(ConsoleLog, ValuesJoinWithOneBlankAndSplitIntoEntriesAtLineFeeds) {
         Lines values;
         Lines appended;
     } cases[] = {
-        {{"a", "1", "null"}, {"a 1 null"}},
-        {{"x\ny"}, {"x", "y"}},
-        {{"end\n"}, {"end", ""}},
-        {{}, {""}},
+        {{"a", "1", "null"}, {"a 1 null"}}, {{"x\ny"}, {"x", "y"}}, {{"end\n"}, {"end", ""}}, {{}, {""}},
         {{"a\n", "b"}, {"a", " b"}},
     };
     for (const Case& c : cases) {
@@ -119,8 +116,12 @@ TEST(ConsoleMemory, ReadsMegabytesToTwoDecimals) {
         bool wide;
         const char* text;
     } cases[] = {
-        {25165824, true, "Mem: 24MB"},   {26214400, true, "Mem: 25MB"}, {26000000, true, "Mem: 24.8MB"},
-        {26000000, false, "24.8MB"},     {0, true, "Mem: 0MB"},         {1048576 * 1.006, true, "Mem: 1.01MB"},
+        {25165824, true, "Mem: 24MB"},
+        {26214400, true, "Mem: 25MB"},
+        {26000000, true, "Mem: 24.8MB"},
+        {26000000, false, "24.8MB"},
+        {0, true, "Mem: 0MB"},
+        {1048576 * 1.006, true, "Mem: 1.01MB"},
         {1048576 * 3.125, true, "Mem: 3.13MB"},
     };
     for (const Case& c : cases) EXPECT_EQ(Console::memoryText(c.bytes, c.wide), c.text) << c.bytes;
@@ -272,10 +273,14 @@ TEST(ConsoleLog, ThePausedPanelShowsTheWindowTheScrollPositionPicks) {
         int first, last;  // shown entries, inclusive
         bool thumb;
     } cases[] = {
-        {40, 1, 7, 39, true}, {40, 0.5, 4, 36, true}, {40, 0, 0, 32, true}, {10, 1, 0, 9, false},
+        {40, 1, 7, 39, true},
+        {40, 0.5, 4, 36, true},
+        {40, 0, 0, 32, true},
+        {10, 1, 0, 9, false},
         {33, 1, 0, 32, false},
         // Positions set by hand outside 0 … 1 still show entries that exist.
-        {40, 2, 7, 39, true}, {40, -1, 0, 32, true},
+        {40, 2, 7, 39, true},
+        {40, -1, 0, 32, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.entries) + " @ " + std::to_string(c.scroll));
@@ -326,11 +331,14 @@ TEST(ConsoleLog, ALoggedLineShowsAtOnceWhileRunning) {
 // Every picture the running console shows, by name: its text fields' bitmaps and its panels' rasters.
 std::vector<std::pair<std::string, const platform::BitmapData*>> pictures(Console& c) {
     std::vector<std::pair<std::string, const platform::BitmapData*>> all;
-    for (auto [name, field] : {std::pair{"fps", c._fpsReadText.get()}, {"update", c._fpsInfoText0.get()},
-                               {"system", c._fpsInfoText1.get()}, {"entities", c._entReadText.get()},
+    for (auto [name, field] : {std::pair{"fps", c._fpsReadText.get()},
+                               {"update", c._fpsInfoText0.get()},
+                               {"system", c._fpsInfoText1.get()},
+                               {"entities", c._entReadText.get()},
                                {"log", c._logReadText1.get()}})
         all.emplace_back(name, field->bitmapData.get());
-    for (auto [name, panel] : {std::pair{"fps panel", c._fpsRead.get()}, {"entity panel", c._entRead.get()},
+    for (auto [name, panel] : {std::pair{"fps panel", c._fpsRead.get()},
+                               {"entity panel", c._entRead.get()},
                                {"log panel", c._logRead.get()}}) {
         Float x = 0, y = 0;
         all.emplace_back(name, panel->graphics->segment(0).raster(x, y));
