@@ -103,23 +103,27 @@ void Draw::linePlus(Int x1, Int y1, Int x2, Int y2, Int color, Float alpha, Floa
         g.lineStyle(0);
 }
 
-void Draw::rect(Int x, Int y, Int width, Int height, Int color, Float alpha) {
+void Draw::filledRect(Float left, Float top, Float width, Float height, Int color, Float alpha) {
     platform::Graphics& g = *_graphics;
-    const Float left = x - cameraX(), top = y - cameraY();
-    if (bufferMode()) {
-        if (alpha >= 1 && !blend) {
-            if (_target) fill(left, top, width, height, color);
-            return;
-        }
-        g.clear();
+    if (!bufferMode()) {
         g.beginFill(color, alpha);
         g.drawRect(left, top, width, height);
-        drawToScreen();
+        g.endFill();
         return;
     }
+    // Opaque and unblended: straight into the target's pixels, no vector pass.
+    if (alpha >= 1 && !blend) {
+        if (_target) fill(left, top, width, height, color);
+        return;
+    }
+    g.clear();
     g.beginFill(color, alpha);
     g.drawRect(left, top, width, height);
-    g.endFill();
+    drawToScreen();
+}
+
+void Draw::rect(Int x, Int y, Int width, Int height, Int color, Float alpha) {
+    filledRect(x - cameraX(), y - cameraY(), width, height, color, alpha);
 }
 
 void Draw::rectPlus(Float x, Float y, Float width, Float height, Int color, Float alpha, bool fill_, Float thickness) {
@@ -203,14 +207,7 @@ void Draw::hitbox(const Entity& e, bool outline, Int color, Float alpha) {
     left -= e.originX + cameraX();
     top -= e.originY + cameraY();
     const Float width = e.width, height = e.height;
-    platform::Graphics& g = *_graphics;
-    if (!bufferMode()) {
-        g.beginFill(color, alpha);
-        g.drawRect(left, top, width, height);
-        g.endFill();
-        return;
-    }
-    if (outline) {
+    if (outline && bufferMode()) {
         if (!_target) return;
         const Float l = platform::toInt(left), t = platform::toInt(top);
         fill(l, t, width, 1, color);
@@ -219,14 +216,7 @@ void Draw::hitbox(const Entity& e, bool outline, Int color, Float alpha) {
         fill(l + width - 1, t, 1, height, color);
         return;
     }
-    if (alpha >= 1 && !blend) {
-        if (_target) fill(left, top, width, height, color);
-        return;
-    }
-    g.clear();
-    g.beginFill(color, alpha);
-    g.drawRect(left, top, width, height);
-    drawToScreen();
+    filledRect(left, top, width, height, color, alpha);
 }
 
 void Draw::curve(Int x1, Int y1, Int x2, Int y2, Int x3, Int y3, Float thickness, Int color, Float alpha) {

@@ -84,6 +84,8 @@ private:
     static void pixel(Int x, Int y, std::uint32_t color);
     // Fills the rectangle of the target with the opaque colour (rounded as fillRect rounds).
     static void fill(Float x, Float y, Float width, Float height, Int color);
+    // A filled rectangle in target coordinates: pixels, or vector shapes, as the mode and alpha ask.
+    static void filledRect(Float left, Float top, Float width, Float height, Int color, Float alpha);
 
     static inline std::shared_ptr<platform::BitmapData> _target;
     static inline std::shared_ptr<const platform::Point> _camera;
