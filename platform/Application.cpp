@@ -80,8 +80,14 @@ Application::Application(const WindowConfig& config)
         // OpenGL probe is skipped when the environment already decides.
         const char* env = std::getenv("TESSALINES_RENDERER");
         const bool decided = env && (std::string_view(env) == "cpu" || std::string_view(env) == "gpu");
-        const RendererChoice choice = chooseRenderer(env, false, decided ? std::nullopt : probeOpenGlRenderer());
+        const std::optional<std::string> gl = decided ? std::nullopt : probeOpenGlRenderer();
+        const RendererChoice choice = chooseRenderer(env, false, gl);
         _useCpu = choice.kind == RendererKind::CPU;
+        // Left to itself, SDL shows a window surface through an OpenGL texture, which on a software
+        // rasteriser costs about 4 ms a frame at 1280 x 720; the window system's shared-memory image
+        // costs under 1 ms. Only a hardware OpenGL is worth the texture path. SDL's environment
+        // variable of the same hint still wins over this.
+        if (_useCpu && !(gl && !isSoftwareOpenGl(*gl))) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!_useCpu) {
             Uint32 rendererFlags = 0;
             if (config.flags & WindowFlags::VSYNC) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;

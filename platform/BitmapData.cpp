@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <mutex>
 
 #include "platform/ByteArray.hpp"
 #include "platform/Compositor.hpp"
@@ -42,11 +43,19 @@ struct OpenBatch {
 };
 thread_local OpenBatch openBatch;
 
-// The threads that composite batches; made at the first batch, joined at exit.
-Compositor& batchCompositor() {
-    static Compositor compositor;
-    return compositor;
+// The threads that composite batches and fill large rectangles; made at first use, joined at exit.
+// Bitmaps may be drawn on several threads (each its own), so one job runs at a time.
+struct SharedCompositor {
+    std::mutex mutex;
+    Compositor compositor;
+};
+SharedCompositor& sharedCompositor() {
+    static SharedCompositor shared;
+    return shared;
 }
+
+// Below this many pixels a fill is done before workers could wake.
+constexpr std::int64_t PARALLEL_FILL_PIXELS = 1 << 16;
 
 }  // namespace
 
@@ -74,7 +83,9 @@ void BitmapData::settleBatch() {
     } compositing(batch);
     BitmapData& target = *batch.target;
     if (target._disposed) return;
-    batchCompositor().draw(batch.list,
+    SharedCompositor& shared = sharedCompositor();
+    std::lock_guard lock(shared.mutex);
+    shared.compositor.draw(batch.list,
                            PixelTarget{target._pixels.data(), target._width, target._height, target._width});
     target.markChanged();
 }
@@ -139,8 +150,15 @@ void BitmapData::fillRect(const Rectangle& rect, std::uint32_t argb) {
     if (!_transparent) argb |= 0xFF000000u;
     const std::uint32_t value = premultiply(argb);
     const PixelBox box = pixelBox(rect, _width, _height);
-    for (Int y = box.y0; y < box.y1; ++y)
-        std::fill_n(_pixels.begin() + static_cast<std::ptrdiff_t>(y) * _width + box.x0, box.x1 - box.x0, value);
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    const PixelTarget target{_pixels.data(), _width, _height, _width};
+    if (static_cast<std::int64_t>(box.x1 - box.x0) * (box.y1 - box.y0) >= PARALLEL_FILL_PIXELS) {
+        SharedCompositor& shared = sharedCompositor();
+        std::lock_guard lock(shared.mutex);
+        shared.compositor.fill(target, box.x0, box.y0, box.x1, box.y1, value);
+    } else {
+        Compositor::fillRows(target, box.x0, box.y0, box.x1, box.y1, value);
+    }
     markChanged(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }
 

@@ -32,18 +32,36 @@ void Compositor::draw(const DrawList& list, const PixelTarget& target, std::opti
     const int bands = (target.height + BAND_ROWS - 1) / BAND_ROWS;
     _pool.run(bands, [&](int band) {
         const int top = band * BAND_ROWS, bottom = std::min(target.height, top + BAND_ROWS);
-        if (clear) {
-            for (int y = top; y < bottom; ++y) {
-                std::uint32_t* row = target.pixels + static_cast<std::size_t>(y) * target.stride;
-                std::fill(row, row + target.width, *clear);
-            }
+        // A band whose first quad paints all of it opaquely (a back buffer shown as it is) need
+        // not be cleared: that quad overwrites every pixel anyway.
+        std::size_t first = 0;
+        while (first < count && !(_rows[first].top < bottom && _rows[first].bottom > top)) ++first;
+        const bool covered = first < count && QuadRasterizer::covers(_prepared[first], top, bottom, target.width);
+        if (clear && !covered) {
+            fillRows(target, 0, top, target.width, bottom, *clear);
         }
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = first; i < count; ++i) {
             const Rows r = _rows[i];
             if (r.top < bottom && r.bottom > top)
                 QuadRasterizer::draw(_prepared[i], target, top, bottom, 0, target.width);
         }
     });
+}
+
+void Compositor::fill(const PixelTarget& target, int x0, int y0, int x1, int y1, std::uint32_t value) {
+    if (x0 >= x1 || y0 >= y1) return;
+    const int bands = (y1 - y0 + BAND_ROWS - 1) / BAND_ROWS;
+    _pool.run(bands, [&](int band) {
+        const int top = y0 + band * BAND_ROWS;
+        fillRows(target, x0, top, x1, std::min(y1, top + BAND_ROWS), value);
+    });
+}
+
+void Compositor::fillRows(const PixelTarget& target, int x0, int y0, int x1, int y1, std::uint32_t value) {
+    for (int y = y0; y < y1; ++y) {
+        std::uint32_t* row = target.pixels + static_cast<std::size_t>(y) * target.stride;
+        std::fill(row + x0, row + x1, value);
+    }
 }
 
 }  // namespace platform

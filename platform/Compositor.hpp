@@ -24,6 +24,10 @@ public:
     // Draws list over target; with clear, each band is first filled with that colour (0xAARRGGBB,
     // premultiplied). Textures are only read, and must not change until this returns.
     void draw(const DrawList& list, const PixelTarget& target, std::optional<std::uint32_t> clear = std::nullopt);
+    // Sets pixels [x0, x1) × [y0, y1) of target, already clipped to it, to value, in bands over the
+    // pool; fillRows does it on the calling thread.
+    void fill(const PixelTarget& target, int x0, int y0, int x1, int y1, std::uint32_t value);
+    static void fillRows(const PixelTarget& target, int x0, int y0, int x1, int y1, std::uint32_t value);
     int threads() const { return _pool.size(); }
 
 private:

@@ -399,6 +399,29 @@ void narrow(double a, double b, double inv, double lo, double hi, int& first, in
     if (t1 < last) last = ceilToInt(t1);
 }
 
+// The opaque-copy path: texel (x + ox, y + oy) lands on pixel (x, y), clamped to the readable
+// texels at the edges as sampling is. An opaque bitmap's alpha is 255 by contract; it is set
+// again here so that a stray write cannot make the frame translucent.
+void copyRows(const PreparedQuad& q, const PixelTarget& target, int yFrom, int yTo, int xFrom, int xTo) {
+    // Whole texels, in 64 bits: a source rectangle far from the texture clamps to its edge texels.
+    const auto ox = static_cast<std::int64_t>(std::clamp(q.u0, -4e9, 4e9));
+    const auto oy = static_cast<std::int64_t>(std::clamp(q.v0, -4e9, 4e9));
+    for (int y = yFrom; y < yTo; ++y) {
+        int first = xFrom, last = xTo;
+        narrow(q.u0 + q.uy * (y + 0.5), q.ux, q.uxInverse, q.srcLeft, q.srcRight, first, last);
+        const double v = q.v0 + q.vy * (y + 0.5);
+        if (first >= last || !(v >= q.srcTop && v < q.srcBottom)) continue;
+        const auto ty = std::clamp<std::int64_t>(y + oy, q.texMinY, q.texMaxY);
+        const std::uint32_t* src = q.texels + static_cast<std::size_t>(ty) * q.texStride;
+        std::uint32_t* dst = target.pixels + static_cast<std::size_t>(y) * target.stride;
+        const auto inFrom = static_cast<int>(std::clamp<std::int64_t>(q.texMinX - ox, first, last));
+        const auto inTo = static_cast<int>(std::clamp<std::int64_t>(q.texMaxX + 1 - ox, inFrom, last));
+        std::fill(dst + first, dst + inFrom, src[q.texMinX] | 0xFF000000u);
+        for (int x = inFrom; x < inTo; ++x) dst[x] = src[x + ox] | 0xFF000000u;
+        std::fill(dst + inTo, dst + last, src[q.texMaxX] | 0xFF000000u);
+    }
+}
+
 std::uint32_t toFixed(double v) {
     // Values far outside the texture only occur on lanes that clamping (or the span) discards.
     return static_cast<std::uint32_t>(toInt(std::clamp(v * 65536.0, -2147483648.0, 2147483647.0)));
@@ -503,7 +526,18 @@ bool QuadRasterizer::prepare(const DrawQuad& quad, int width, int height, Prepar
     const bool texelAligned = a == 1 && b == 0 && c == 0 && d == 1 && tx == std::floor(tx) && ty == std::floor(ty) &&
                               sx == std::floor(sx) && sy == std::floor(sy);
     out.smooth = quad.smooth && !texelAligned;
+    out.opaqueCopy = texelAligned && !texture->get_transparent() && quad.blend == BlendMode::NORMAL &&
+                     out.color.kind == pixel::ColorOp::Kind::NONE;
     return true;
+}
+
+bool QuadRasterizer::covers(const PreparedQuad& q, int rowBegin, int rowEnd, int width) {
+    if (!q.opaqueCopy || rowBegin >= rowEnd || width <= 0) return false;
+    // Texel-aligned: U = X + u0 and V = Y + v0 at pixel centres X = x + 0.5, which never fall on
+    // the whole-texel edges of the source rectangle, so the inequalities are exact.
+    const double uFirst = 0.5 + q.u0, uLast = width - 0.5 + q.u0;
+    const double vFirst = rowBegin + 0.5 + q.v0, vLast = rowEnd - 0.5 + q.v0;
+    return uFirst > q.srcLeft && uLast < q.srcRight && vFirst > q.srcTop && vLast < q.srcBottom;
 }
 
 void QuadRasterizer::draw(const PreparedQuad& q, const PixelTarget& target, int rowBegin, int rowEnd, int colBegin,
@@ -516,6 +550,10 @@ void QuadRasterizer::draw(const PreparedQuad& q, const PixelTarget& target, int 
     Fetch f{q.texels, q.texStride, q.texMinX, q.texMinY, q.texMaxX, q.texMaxY, 0, 0, toFixed(q.ux), toFixed(q.vx)};
     // A unit-scale, unrotated, unsmoothed row reads texels in a straight line: no fetch needed.
     const bool straight = !q.smooth && f.du == 0x10000 && f.dv == 0;
+    if (q.opaqueCopy) {
+        copyRows(q, target, yFrom, yTo, xFrom, xTo);
+        return;
+    }
 
     for (int y = yFrom; y < yTo; ++y) {
         const double yc = y + 0.5;

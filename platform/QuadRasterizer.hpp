@@ -40,6 +40,9 @@ struct PreparedQuad {
     pixel::ColorOp color;
     BlendMode blend = BlendMode::NORMAL;
     bool smooth = false;
+    // Texel-aligned at unit scale, untinted, normal blend, from an opaque bitmap: every pixel drawn
+    // becomes its texel, so rows are copied, and a band it covers needs no clearing first.
+    bool opaqueCopy = false;
 };
 
 enum class Isa : std::uint8_t { SCALAR, SSE2, AVX2 };
@@ -57,6 +60,8 @@ public:
     // Draws the part of q in rows [rowBegin, rowEnd) and columns [colBegin, colEnd) of target.
     static void draw(const PreparedQuad& q, const PixelTarget& target, int rowBegin, int rowEnd, int colBegin,
                      int colEnd);
+    // Whether an opaque-copy quad draws every pixel of rows [rowBegin, rowEnd) × columns [0, width).
+    static bool covers(const PreparedQuad& q, int rowBegin, int rowEnd, int width);
 
     // Composites n premultiplied pixels of src onto dst with mode (the vector kernels where they exist).
     static void blendRow(BlendMode mode, const std::uint32_t* src, std::uint32_t* dst, int n);

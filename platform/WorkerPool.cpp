@@ -33,6 +33,11 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::runJob(int count, TaskFunction function, void* context) {
     if (count <= 0) return;
+    if (count == 1 || _threads.empty()) {
+        // Waking workers for a lone task costs more than it could save: run it here.
+        for (int i = 0; i < count; ++i) function(context, i);
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         _function = function;

@@ -177,6 +177,17 @@ TEST(BitmapDataFillRect, NonFiniteRectanglesFillNothingOrClip) {
     EXPECT_EQ(picture(*data), "KK|RR");
 }
 
+TEST(BitmapDataFillRect, LargeRectanglesFilledInBandsStopAtTheirEdges) {
+    // Big enough to be spread over threads, with edges that fall inside bands.
+    BitmapData data(400, 300, true, 0);
+    data.fillRect({7, 5, 380, 283}, 0x80FF0000);
+    for (int y : {0, 4, 5, 17, 150, 287, 288, 299})
+        for (int x : {0, 6, 7, 200, 386, 387, 399}) {
+            const bool inside = x >= 7 && x < 387 && y >= 5 && y < 288;
+            EXPECT_EQ(data.getPixel32(x, y), inside ? 0x80FF0000u : 0u) << x << ", " << y;
+        }
+}
+
 TEST(BitmapDataDraw, IdentityAndTranslationCopyExactlyInBothSamplings) {
     auto source = bitmap("Rg|rB");
     for (bool smooth : {false, true}) {

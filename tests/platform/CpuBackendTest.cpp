@@ -144,3 +144,46 @@ TEST(WorkerPool, OneThreadPerCoreThisProcessMayRunOn) {
     sched_setaffinity(0, sizeof before, &before);
     EXPECT_EQ(pinned, 1);
 }
+
+// An opaque bitmap drawn texel-aligned is copied instead of blended, and the bands it covers are
+// not cleared first: both shortcuts must draw exactly what blending the same texels draws.
+TEST(CpuBackend, OpaqueCopiesDrawWhatBlendingDraws) {
+    constexpr int W = 40, H = 37;
+    auto opaque = std::make_shared<BitmapData>(W, H, false, 0);
+    auto translucentKind = std::make_shared<BitmapData>(W, H, true, 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t argb = 0xFF000000u | static_cast<std::uint32_t>(x * 6) << 16 |
+                                       static_cast<std::uint32_t>(y * 6) << 8 | static_cast<std::uint32_t>(x ^ y);
+            opaque->setPixel32(x, y, argb);
+            translucentKind->setPixel32(x, y, argb);
+        }
+    struct Case {
+        const char* name;
+        float tx, ty, sx, sy, sw, sh;
+    };
+    const Case cases[] = {
+        {"the whole frame", 0, 0, 0, 0, W, H},
+        {"one row short", 0, 0, 0, 0, W, H - 1},
+        {"one column short", 1, 0, 0, 0, W - 1, H},
+        {"moved up and left", -5, -7, 0, 0, W, H},
+        {"moved down and right", 9, 20, 0, 0, W, H},
+        {"a part of the bitmap", 3, 4, 10, 5, 12, 9},
+        {"a source beyond the bitmap", -2, 0, -6, -4, W + 12, H + 9},
+        {"a source far off the bitmap", 0, 0, 5e9f, -5e9f, 30, 30},
+    };
+    CpuBackend copied(nullptr, 3), blended(nullptr, 3);
+    for (const Case& c : cases) {
+        for (std::uint32_t clear : {0x102030u, 0xC0FFEEu}) {
+            DrawList a, b;
+            DrawQuad& q = a.push();
+            q.tx = c.tx, q.ty = c.ty, q.sx = c.sx, q.sy = c.sy, q.sw = c.sw, q.sh = c.sh, q.smooth = true;
+            q.texture = opaque.get();
+            b.push(q);
+            b.at(0).texture = translucentKind.get();
+            copied.render(a, W, H, clear);
+            blended.render(b, W, H, clear);
+            EXPECT_EQ(copied.readPixels(), blended.readPixels()) << c.name << ", clear " << std::hex << clear;
+        }
+    }
+}
