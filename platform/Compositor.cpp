@@ -1,6 +1,7 @@
 #include "platform/Compositor.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/DrawList.hpp"
 
@@ -58,10 +59,15 @@ void Compositor::fill(const PixelTarget& target, int x0, int y0, int x1, int y1,
 }
 
 void Compositor::fillRows(const PixelTarget& target, int x0, int y0, int x1, int y1, std::uint32_t value) {
-    for (int y = y0; y < y1; ++y) {
-        std::uint32_t* row = target.pixels + static_cast<std::size_t>(y) * target.stride;
-        std::fill(row + x0, row + x1, value);
-    }
+    if (x0 >= x1 || y0 >= y1) return;
+    // The first row is filled, the others copied from it: as fast as filling each, and under the
+    // address sanitizer one checked copy per row instead of a checked store per pixel, which is
+    // most of what the tests spend drawing.
+    std::uint32_t* first = target.pixels + static_cast<std::size_t>(y0) * target.stride + x0;
+    const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * sizeof(std::uint32_t);
+    std::fill(first, first + (x1 - x0), value);
+    for (int y = y0 + 1; y < y1; ++y)
+        std::memcpy(target.pixels + static_cast<std::size_t>(y) * target.stride + x0, first, bytes);
 }
 
 }  // namespace platform
