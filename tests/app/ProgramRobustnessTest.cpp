@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
@@ -41,6 +43,31 @@ protected:
         if (!std::filesystem::exists(_exe)) GTEST_SKIP() << "the program is not built";
     }
 
+    // Starts the program on a display of its own, optionally waits for its first frame, then after
+    // the given delay takes the display away: the program must end with a message, not hang.
+    void loseTheDisplay(bool waitForReady, std::chrono::milliseconds after) {
+        SCOPED_TRACE(std::string(waitForReady ? "after the first frame, " : "from the start, ") +
+                     std::to_string(after.count()) + " ms");
+        VirtualDisplay display;
+        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ProgramProcess program(onDisplay(_exe, *display.name()));
+        ASSERT_TRUE(program.started());
+        if (waitForReady) {
+            ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
+        }
+        std::this_thread::sleep_for(after);
+        display.stop();
+        // A hang never ends; the limit leaves room for a start slowed by the tries beside it.
+        auto status = program.waitFor(20s);
+        ASSERT_TRUE(status) << "still running 20 s after the display went away";
+        EXPECT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
+        EXPECT_NE(WEXITSTATUS(*status), 0);
+        std::string err = program.errorOutput();
+        EXPECT_TRUE(err.find("Error: lost the connection to the display") != std::string::npos ||
+                    err.find("Error: cannot open a window: ") != std::string::npos)
+            << err;
+    }
+
     std::filesystem::path _exe;
 };
 
@@ -55,27 +82,20 @@ TEST_F(ProgramRobustness, LosingTheDisplayEndsTheProgramWithAMessage) {
     };
     const Try tries[] = {{false, 0ms},  {false, 100ms}, {false, 300ms}, {true, 0ms},    {true, 10ms},  {true, 50ms},
                          {true, 100ms}, {true, 250ms},  {true, 500ms},  {true, 1000ms}, {true, 2000ms}};
-    for (const Try& t : tries) {
-        SCOPED_TRACE(std::string(t.waitForReady ? "after the first frame, " : "from the start, ") +
-                     std::to_string(t.after.count()) + " ms");
-        VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
-        ProgramProcess program(onDisplay(_exe, *display.name()));
-        ASSERT_TRUE(program.started());
-        if (t.waitForReady) {
-            ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
-        }
-        std::this_thread::sleep_for(t.after);
-        display.stop();
-        auto status = program.waitFor(5s);
-        ASSERT_TRUE(status) << "still running 5 s after the display went away";
-        EXPECT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
-        EXPECT_NE(WEXITSTATUS(*status), 0);
-        std::string err = program.errorOutput();
-        EXPECT_TRUE(err.find("Error: lost the connection to the display") != std::string::npos ||
-                    err.find("Error: cannot open a window: ") != std::string::npos)
-            << err;
-    }
+    // The tries share nothing (each has its own server and program), so a few run side by side: the
+    // waits of one overlap the others' starts. More at once would only make each start slower.
+    constexpr std::size_t SIDE_BY_SIDE = 4;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < SIDE_BY_SIDE; ++i)
+        workers.emplace_back([&] {
+            for (std::size_t k; (k = next++) < std::size(tries);) {
+                // The longest waits first, so that they overlap the most.
+                const Try& t = tries[std::size(tries) - 1 - k];
+                loseTheDisplay(t.waitForReady, t.after);
+            }
+        });
+    for (auto& worker : workers) worker.join();
 }
 
 TEST_F(ProgramRobustness, WithoutADisplayItSaysSoAndEnds) {

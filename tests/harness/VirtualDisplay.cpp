@@ -14,13 +14,15 @@ namespace harness {
 bool VirtualDisplay::available() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
 VirtualDisplay::VirtualDisplay() {
+    // Close-on-exec, so that a server or program started meanwhile from another thread does not keep
+    // this pipe open; only this server's own end is handed over below.
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
     // Made before the fork: the child may only make system calls until it runs Xvfb.
     std::string fd = std::to_string(fds[1]);
     _pid = fork();
     if (_pid == 0) {
-        close(fds[0]);
+        fcntl(fds[1], F_SETFD, 0);
         int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
             dup2(devnull, STDOUT_FILENO);
