@@ -384,6 +384,6 @@ void DefaultAssetLibrary::resetStatics() {
 }
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::LOADERS,
-                                                   &::DefaultAssetLibrary::resetStatics);
+platform::StaticReset::Registrar defaultAssetLibraryResetRegistration(platform::StaticReset::LOADERS,
+                                                                      &::DefaultAssetLibrary::resetStatics);
 }  // namespace

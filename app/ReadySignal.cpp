@@ -57,5 +57,6 @@ void ReadySignal::resetStatics() {
 }
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::APPLICATION, &ReadySignal::resetStatics);
+platform::StaticReset::Registrar readySignalResetRegistration(platform::StaticReset::APPLICATION,
+                                                              &ReadySignal::resetStatics);
 }  // namespace

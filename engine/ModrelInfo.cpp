@@ -49,6 +49,6 @@ void ModrelInfo::resetStatics() {
 }  // namespace com::quorvel::utils
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
-                                                   &com::quorvel::utils::ModrelInfo::resetStatics);
+platform::StaticReset::Registrar modrelInfoResetRegistration(platform::StaticReset::ENGINE,
+                                                             &com::quorvel::utils::ModrelInfo::resetStatics);
 }  // namespace

@@ -358,5 +358,5 @@ void QVL::resetStatics() {
 }  // namespace com::quorvel
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::QVL::resetStatics);
+platform::StaticReset::Registrar qvlResetRegistration(platform::StaticReset::ENGINE, &com::quorvel::QVL::resetStatics);
 }  // namespace

@@ -239,5 +239,5 @@ void Sfx::resetStatics() {
 }  // namespace com::quorvel
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE, &com::quorvel::Sfx::resetStatics);
+platform::StaticReset::Registrar sfxResetRegistration(platform::StaticReset::ENGINE, &com::quorvel::Sfx::resetStatics);
 }  // namespace

@@ -91,5 +91,5 @@ void G::resetStatics() {
 }
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::GAME, &G::resetStatics);
+platform::StaticReset::Registrar gResetRegistration(platform::StaticReset::GAME, &G::resetStatics);
 }  // namespace

@@ -51,5 +51,5 @@ void Idea::resetStatics() {
 }
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::GAME, &Idea::resetStatics);
+platform::StaticReset::Registrar ideaResetRegistration(platform::StaticReset::GAME, &Idea::resetStatics);
 }  // namespace

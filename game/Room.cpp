@@ -178,5 +178,5 @@ void Room::goNext() {
 }
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::GAME, &Room::resetStatics);
+platform::StaticReset::Registrar roomResetRegistration(platform::StaticReset::GAME, &Room::resetStatics);
 }  // namespace

@@ -12,5 +12,6 @@ void SoundManager::play() {
 }
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::GAME, &SoundManager::resetStatics);
+platform::StaticReset::Registrar soundManagerResetRegistration(platform::StaticReset::GAME,
+                                                               &SoundManager::resetStatics);
 }  // namespace

@@ -147,5 +147,6 @@ void Assets::resetStatics() {
 }  // namespace platform
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::REGISTRIES, &platform::Assets::resetStatics);
+platform::StaticReset::Registrar assetsResetRegistration(platform::StaticReset::REGISTRIES,
+                                                         &platform::Assets::resetStatics);
 }  // namespace

@@ -103,5 +103,6 @@ void Font::resetStatics() {
 }  // namespace platform
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::REGISTRIES, &platform::Font::resetStatics);
+platform::StaticReset::Registrar fontResetRegistration(platform::StaticReset::REGISTRIES,
+                                                       &platform::Font::resetStatics);
 }  // namespace

@@ -64,5 +64,5 @@ void Lib::shutdown() { holder().reset(); }
 }  // namespace platform
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::APPLICATION, &platform::Lib::shutdown);
+platform::StaticReset::Registrar libResetRegistration(platform::StaticReset::APPLICATION, &platform::Lib::shutdown);
 }  // namespace

@@ -315,6 +315,6 @@ void SoundChannel::resetStatics() {
 
 namespace {
 // Playback stops before anything it reports to goes away.
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::APPLICATION,
-                                                   &platform::SoundChannel::resetStatics);
+platform::StaticReset::Registrar soundChannelResetRegistration(platform::StaticReset::APPLICATION,
+                                                               &platform::SoundChannel::resetStatics);
 }  // namespace

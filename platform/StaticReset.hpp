@@ -3,7 +3,10 @@
 // static service class registers its own reset function next to its definition, so a new class
 // cannot be forgotten by a hand-kept list:
 //
-//   namespace { platform::StaticReset::Registrar reset(StaticReset::ENGINE, &QVL::resetStatics); }
+//   namespace { platform::StaticReset::Registrar qvlResetRegistration(StaticReset::ENGINE, &QVL::resetStatics); }
+//
+// The registrar is named after its file: the sanitizer build compiles several sources as one, where
+// two registrars of one name would clash.
 //
 // Resets run in ascending order of their rank (ties in registration order): what owns threads or
 // windows goes first, registries that others still read while they stop go last.

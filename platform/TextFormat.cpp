@@ -25,7 +25,7 @@ struct Field {
     std::function<void(TextFormat&, const TextValue&, const std::string&)> set;
 };
 
-[[noreturn]] void wrongKind(const std::string& name) {
+[[noreturn]] void wrongFormatKind(const std::string& name) {
     throw Error("The value given for the TextFormat property \"" + name + "\" has the wrong type");
 }
 
@@ -46,11 +46,11 @@ Field field(std::optional<T> TextFormat::*member) {
                     if (auto* n = std::get_if<Float>(&value))
                         f.*member = toInt(*n);
                     else
-                        wrongKind(name);
+                        wrongFormatKind(name);
                 } else if (auto* v = std::get_if<T>(&value)) {
                     f.*member = *v;
                 } else {
-                    wrongKind(name);
+                    wrongFormatKind(name);
                 }
             }};
 }

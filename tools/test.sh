@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything but the benchmarks with AddressSanitizer and
 # UndefinedBehaviorSanitizer (optimised a little, so the tests run fast) and runs every test through
-# ctest, each test program split into shuffled shards.
+# ctest, each test program split into shuffled shards. This tree is a unity build (sources compiled
+# in batches): it builds in about half the time; the ordinary trees compile file by file, so a
+# missing include still shows there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DTESSALINES_SANITIZE=ON -DTESSALINES_BENCH=OFF
+  -DTESSALINES_SANITIZE=ON -DTESSALINES_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
 cmake --build build-asan
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"

@@ -271,6 +271,6 @@ void Draw::resetStatics() {
 }  // namespace com::quorvel::utils
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
-                                                   &com::quorvel::utils::Draw::resetStatics);
+platform::StaticReset::Registrar drawResetRegistration(platform::StaticReset::ENGINE,
+                                                       &com::quorvel::utils::Draw::resetStatics);
 }  // namespace

@@ -400,6 +400,6 @@ bool Image::setField(std::string_view name, Float value, Access access) {
 }  // namespace com::quorvel::graphics
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
-                                                   &com::quorvel::graphics::Image::resetStatics);
+platform::StaticReset::Registrar imageResetRegistration(platform::StaticReset::ENGINE,
+                                                        &com::quorvel::graphics::Image::resetStatics);
 }  // namespace

@@ -372,6 +372,6 @@ void Text::resetStatics() { tag_re = std::regex(kTagPattern); }
 }  // namespace com::quorvel::graphics
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
-                                                   &com::quorvel::graphics::Text::resetStatics);
+platform::StaticReset::Registrar textResetRegistration(platform::StaticReset::ENGINE,
+                                                       &com::quorvel::graphics::Text::resetStatics);
 }  // namespace

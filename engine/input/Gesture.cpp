@@ -184,6 +184,6 @@ void Gesture::resetStatics() {
 }  // namespace com::quorvel::utils
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
-                                                   &com::quorvel::utils::Gesture::resetStatics);
+platform::StaticReset::Registrar gestureResetRegistration(platform::StaticReset::ENGINE,
+                                                          &com::quorvel::utils::Gesture::resetStatics);
 }  // namespace

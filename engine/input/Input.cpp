@@ -329,6 +329,6 @@ void Input::resetStatics() {
 }  // namespace com::quorvel::utils
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
-                                                   &com::quorvel::utils::Input::resetStatics);
+platform::StaticReset::Registrar inputResetRegistration(platform::StaticReset::ENGINE,
+                                                        &com::quorvel::utils::Input::resetStatics);
 }  // namespace

@@ -244,7 +244,7 @@ void Tempo::resetStatics() {
 }
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::GAME, &Tempo::resetStatics);
+platform::StaticReset::Registrar tempoResetRegistration(platform::StaticReset::GAME, &Tempo::resetStatics);
 }  // namespace
 
 }  // namespace tempo

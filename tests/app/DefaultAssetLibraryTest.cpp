@@ -11,9 +11,13 @@
 #include "platform/Error.hpp"
 #include "platform/Font.hpp"
 #include "platform/Sound.hpp"
+#include "tests/app/ManifestText.hpp"
 #include "tests/harness/TestSupport.hpp"
 
 using platform::AssetType;
+
+using manifesttext::record;
+using manifesttext::y;
 
 namespace {
 
@@ -34,12 +38,6 @@ const std::vector<std::string> embeddedIds = {
 const std::string missingWarning = "DefaultAssetLibrary:518: Warning: Could not load asset manifest (bytes was null)";
 std::string brokenWarning(const std::string& error) {
     return "DefaultAssetLibrary:524: Warning: Could not load asset manifest (" + error + ")";
-}
-
-// A text token of the manifest format (for texts without "%" or "+").
-std::string y(const std::string& text) { return "y" + std::to_string(text.size()) + ":" + text; }
-std::string record(const std::string& id, const std::string& path, const std::string& type) {
-    return "o" + y("id") + y(id) + y("path") + y(path) + y("type") + y(type) + "g";
 }
 
 std::string pngBytes() {

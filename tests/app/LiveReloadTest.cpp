@@ -7,17 +7,19 @@
 #include "platform/EventDispatcher.hpp"
 #include "platform/System.hpp"
 #include "platform/Timer.hpp"
+#include "tests/app/ManifestText.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/TestSupport.hpp"
 
 using platform::AssetType;
 
+using manifesttext::record;
+
 namespace {
 
-std::string y(const std::string& text) { return "y" + std::to_string(text.size()) + ":" + text; }
 std::string manifestOf(const std::vector<std::string>& ids) {
     std::string text = "a";
-    for (const auto& id : ids) text += "o" + y("id") + y(id) + y("path") + y(id) + y("type") + y("TEXT") + "g";
+    for (const auto& id : ids) text += record(id, id, "TEXT");
     return text + "h";
 }
 

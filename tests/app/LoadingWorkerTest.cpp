@@ -9,15 +9,13 @@
 #include "platform/Error.hpp"
 #include "platform/Font.hpp"
 #include "platform/Sound.hpp"
+#include "tests/app/ManifestText.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/TestSupport.hpp"
 
-namespace {
+using manifesttext::record;
 
-std::string y(const std::string& text) { return "y" + std::to_string(text.size()) + ":" + text; }
-std::string record(const std::string& id, const std::string& path, const std::string& type) {
-    return "o" + y("id") + y(id) + y("path") + y(path) + y("type") + y(type) + "g";
-}
+namespace {
 
 class LoadingWorkerTest : public ::testing::Test {
 protected:

@@ -137,14 +137,14 @@ TEST_F(EntityState, CenterGraphicInRectWritesTheGraphicsFields) {
     EXPECT_EQ(g->y, 2);
 }
 
-class CountingMask : public Mask {
+class UpdateCountingMask : public Mask {
 public:
     int updates = 0;
     void update() override { ++updates; }
 };
 
 TEST_F(EntityState, MaskAttachmentAndDetachment) {
-    auto first = std::make_shared<CountingMask>(), second = std::make_shared<CountingMask>();
+    auto first = std::make_shared<UpdateCountingMask>(), second = std::make_shared<UpdateCountingMask>();
     auto e = std::make_shared<Entity>();
     e->set_mask(first);
     EXPECT_EQ(first->updates, 1);

@@ -12,8 +12,6 @@ namespace art::game {
 
 namespace {
 
-constexpr Colour wood = Colour::hex(0xB08E5F);
-constexpr Colour woodLight = Colour::hex(0xC9A677);
 constexpr Colour recess = Colour::hex(0x5A5566);
 // Door coordinates of the frame's parts; the tiles fill -84..84 both ways.
 constexpr double openingX = 90, openingTop = -96, openingBottom = 94;

@@ -26,6 +26,9 @@ constexpr Colour civicBlue = Colour::hex(0x2E4A8B);
 constexpr Colour civicRed = Colour::hex(0xC8323C);
 constexpr Colour playerGold = Colour::hex(0xF2B632);
 constexpr Colour shadow = ink.withAlpha(0.18);
+// The booths' frames and the hall's woodwork.
+constexpr Colour wood = Colour::hex(0xB08E5F);
+constexpr Colour woodLight = Colour::hex(0xC9A677);
 // A warmer, lighter gold for effects, never the player's own.
 constexpr Colour sparkGold = Colour::hex(0xF7D27A);
 constexpr double outline = 3.0;

@@ -19,8 +19,6 @@ constexpr double wallBottom = 300, skirting = 26;
 constexpr double boothRow = 220;
 constexpr double boothXs[] = {244, 606, 968, 1330, 1692};
 
-constexpr Colour wood = Colour::hex(0xB08E5F);
-constexpr Colour woodLight = Colour::hex(0xC9A677);
 constexpr Colour leaf = Colour::hex(0x7C9A6A);
 constexpr Colour leafDark = Colour::hex(0x5E7A52);
 constexpr Colour terracotta = Colour::hex(0xB9563F);

@@ -192,6 +192,6 @@ void AtlasData::resetStatics() {
 }  // namespace com::quorvel::graphics::atlas
 
 namespace {
-platform::StaticReset::Registrar resetRegistration(platform::StaticReset::ENGINE,
-                                                   &com::quorvel::graphics::atlas::AtlasData::resetStatics);
+platform::StaticReset::Registrar atlasDataResetRegistration(platform::StaticReset::ENGINE,
+                                                            &com::quorvel::graphics::atlas::AtlasData::resetStatics);
 }  // namespace
