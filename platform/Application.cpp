@@ -1,6 +1,9 @@
 #include "platform/Application.hpp"
 
 #include <SDL.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,7 +35,18 @@ namespace platform {
 
 namespace {
 Application* g_instance = nullptr;
+
+// A software OpenGL driver allocates its vertex uploads afresh every frame and frees them again;
+// glibc then hands the top of the heap back to the kernel each time and takes it back page by page
+// through faults, which cost SDL's renderer about a third of its main thread at 5,000 sprites under
+// llvmpipe. Keeping some freed memory in the process ends that churn.
+void keepFreedHeap() {
+#ifdef __GLIBC__
+    static constexpr int KEPT_BYTES = 64 << 20;
+    mallopt(M_TRIM_THRESHOLD, KEPT_BYTES);
+#endif
 }
+}  // namespace
 
 // The SDL objects behind the application; each is released in the destructor, in reverse order.
 struct Application::Window {
@@ -64,6 +78,7 @@ Application::Application(const WindowConfig& config)
         // Off-screen, the CPU compositor draws into memory and needs no video driver at all.
         _useCpu = true;
     } else {
+        keepFreedHeap();
         DisplayWatch::prepare();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw Error(std::string("cannot open a window: ") + SDL_GetError());
