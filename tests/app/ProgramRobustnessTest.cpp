@@ -59,7 +59,7 @@ protected:
         display.stop();
         // A hang never ends; the limit leaves room for a start slowed by the tries beside it.
         auto status = program.waitFor(20s);
-        ASSERT_TRUE(status) << "still running 20 s after the display went away";
+        ASSERT_TRUE(status) << "still running 20 s after the display went away; it wrote:\n" << program.errorOutput();
         EXPECT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
         EXPECT_NE(WEXITSTATUS(*status), 0);
         std::string err = program.errorOutput();
@@ -114,7 +114,7 @@ TEST_F(ProgramRobustness, WithoutADisplayItSaysSoAndEnds) {
         if (c.display) options.set.emplace_back("DISPLAY", *c.display);
         ProgramProcess program(options);
         auto status = program.waitFor(5s);
-        ASSERT_TRUE(status) << "still running after 5 s: a window nobody can see";
+        ASSERT_TRUE(status) << "still running after 5 s: a window nobody can see; it wrote:\n" << program.errorOutput();
         EXPECT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
         EXPECT_NE(WEXITSTATUS(*status), 0);
         EXPECT_NE(program.errorOutput().find("Error: cannot open a window: "), std::string::npos)
