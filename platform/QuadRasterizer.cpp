@@ -545,15 +545,15 @@ void QuadRasterizer::draw(const PreparedQuad& q, const PixelTarget& target, int 
     const int yFrom = std::max({rowBegin, q.y0, 0}), yTo = std::min({rowEnd, q.y1, target.height});
     const int xFrom = std::max({colBegin, q.x0, 0}), xTo = std::min({colEnd, q.x1, target.width});
     if (yFrom >= yTo || xFrom >= xTo) return;
+    if (q.opaqueCopy) {
+        copyRows(q, target, yFrom, yTo, xFrom, xTo);
+        return;
+    }
     const Kernels& k = kernels(isa());
     alignas(32) std::uint32_t buffer[CHUNK + PAD];
     Fetch f{q.texels, q.texStride, q.texMinX, q.texMinY, q.texMaxX, q.texMaxY, 0, 0, toFixed(q.ux), toFixed(q.vx)};
     // A unit-scale, unrotated, unsmoothed row reads texels in a straight line: no fetch needed.
     const bool straight = !q.smooth && f.du == 0x10000 && f.dv == 0;
-    if (q.opaqueCopy) {
-        copyRows(q, target, yFrom, yTo, xFrom, xTo);
-        return;
-    }
 
     for (int y = yFrom; y < yTo; ++y) {
         const double yc = y + 0.5;

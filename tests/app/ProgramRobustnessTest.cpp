@@ -140,10 +140,6 @@ TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
         ASSERT_TRUE(display.name()) << "Xvfb did not start";
         auto options = onDisplay(exe, *display.name());
         options.output = output;
-        // Plain X11 drawing for the window surface: SDL's GL stand-in loads the software GL driver
-        // and unloads it before the leak check, which then reports the driver's own allocations
-        // from a module it can no longer name, so that no suppression can match them.
-        options.set.emplace_back("SDL_FRAMEBUFFER_ACCELERATION", "0");
         ProgramProcess program(options);
         ASSERT_TRUE(program.started());
         // The renderer's line is written while the program starts, before its first frame: once that
