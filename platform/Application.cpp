@@ -463,11 +463,7 @@ void Application::run() {
 
 std::vector<std::uint32_t> Application::readPixels() const { return _backend->readPixels(); }
 
-std::uint32_t Application::pixelAt(Int x, Int y) const {
-    Int w = _stage->get_stageWidth(), h = _stage->get_stageHeight();
-    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
-    return readPixels()[static_cast<size_t>(y) * w + x];
-}
+std::uint32_t Application::pixelAt(Int x, Int y) const { return _backend->pixelAt(x, y); }
 
 void Application::applyDisplayState(StageDisplayState state) {
     if (!_window->window) return;

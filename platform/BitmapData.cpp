@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "platform/ByteArray.hpp"
@@ -323,7 +324,11 @@ void BitmapData::colorTransform(const Rectangle& rect, const ColorTransform& tra
 std::shared_ptr<BitmapData> BitmapData::clone() const {
     settleBatch();
     auto copy = std::make_shared<BitmapData>(_width, _height, _transparent, 0);
-    copy->_pixels = _pixels;
+    // memcpy rather than the vector's assignment, which instrumented builds turn into a byte-wise move.
+    if (copy->_pixels.size() == _pixels.size())
+        std::memcpy(copy->_pixels.data(), _pixels.data(), _pixels.size() * sizeof(std::uint32_t));
+    else
+        copy->_pixels = _pixels;
     copy->_disposed = _disposed;
     return copy;
 }

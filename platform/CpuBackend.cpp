@@ -50,4 +50,9 @@ std::vector<std::uint32_t> CpuBackend::readPixels() const {
     return _frame;
 }
 
+std::uint32_t CpuBackend::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return 0;
+    return _frame[static_cast<std::size_t>(y) * _width + x];
+}
+
 }  // namespace platform

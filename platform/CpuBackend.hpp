@@ -24,6 +24,7 @@ public:
     void render(const DrawList& list, int width, int height, std::uint32_t clearColor) override;
     void present() override;
     std::vector<std::uint32_t> readPixels() const override;
+    std::uint32_t pixelAt(int x, int y) const override;
     const char* name() const override { return "cpu"; }
 
     int threads() const { return _compositor.threads(); }

@@ -20,6 +20,9 @@ public:
     virtual void present() = 0;
     // The last rendered frame, row-major, straight 0xAARRGGBB (opaque).
     virtual std::vector<std::uint32_t> readPixels() const = 0;
+    // One pixel of the last rendered frame, as readPixels has it; 0 outside the frame. Tests read
+    // pixels one at a time, so back ends that hold the frame answer without copying it.
+    virtual std::uint32_t pixelAt(int x, int y) const = 0;
     // Short name for logs and benchmarks ("sdl", "cpu").
     virtual const char* name() const = 0;
 };

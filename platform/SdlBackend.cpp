@@ -393,4 +393,12 @@ std::vector<std::uint32_t> SdlBackend::readPixels() const {
     return pixels;
 }
 
+std::uint32_t SdlBackend::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return 0;
+    SDL_Rect one{x, y, 1, 1};
+    std::uint32_t pixel = 0;
+    SDL_RenderReadPixels(_sdl, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    return pixel | 0xFF000000u;
+}
+
 }  // namespace platform

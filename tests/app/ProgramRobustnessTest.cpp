@@ -45,21 +45,27 @@ protected:
 
     // Starts the program on a display of its own, optionally waits for its first frame, then after
     // the given delay takes the display away: the program must end with a message, not hang.
-    void loseTheDisplay(bool waitForReady, std::chrono::milliseconds after) {
+    void loseTheDisplay(bool waitForReady, std::chrono::milliseconds after, bool probe) {
         SCOPED_TRACE(std::string(waitForReady ? "after the first frame, " : "from the start, ") +
-                     std::to_string(after.count()) + " ms");
+                     std::to_string(after.count()) + " ms" + (probe ? "" : ", compositor chosen"));
         VirtualDisplay display;
         ASSERT_TRUE(display.name()) << "Xvfb did not start";
-        ProgramProcess program(onDisplay(_exe, *display.name()));
+        auto options = onDisplay(_exe, *display.name());
+        if (!probe) options.set.emplace_back("TESSALINES_RENDERER", "cpu");
+        ProgramProcess program(options);
         ASSERT_TRUE(program.started());
         if (waitForReady) {
             ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
         }
         std::this_thread::sleep_for(after);
         display.stop();
-        // A hang never ends; the limit leaves room for a start slowed by the tries beside it.
-        auto status = program.waitFor(20s);
-        ASSERT_TRUE(status) << "still running 20 s after the display went away; it wrote:\n" << program.errorOutput();
+        // A running program must end within the 5 s a user would wait. One still starting has to
+        // finish its start under the sanitizers, beside the other tries, before it can tell: there
+        // the limit only tells a slow start from a hang.
+        const auto limit = waitForReady ? 5s : 20s;
+        auto status = program.waitFor(limit);
+        ASSERT_TRUE(status) << "still running " << limit.count() << " s after the display went away; it wrote:\n"
+                            << program.errorOutput();
         EXPECT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
         EXPECT_NE(WEXITSTATUS(*status), 0);
         std::string err = program.errorOutput();
@@ -76,12 +82,18 @@ TEST_F(ProgramRobustness, LosingTheDisplayEndsTheProgramWithAMessage) {
     // The display goes at various moments: while the program connects and starts, right after its
     // first frame and later from its running loop. Each must end the process, not hang it. The
     // delays pick those moments; no wait for the program rests on them.
+    // Starting, the program asks OpenGL what it runs on, which the tries that take the display away
+    // during the start must meet. Once running, it draws on this server through the compositor
+    // whether it asked or was told, so most later tries tell it and skip the question, which costs
+    // half a second of each start under the sanitizers.
     struct Try {
         bool waitForReady;
         std::chrono::milliseconds after;
+        bool probe;
     };
-    const Try tries[] = {{false, 0ms},  {false, 100ms}, {false, 300ms}, {true, 0ms},    {true, 10ms},  {true, 50ms},
-                         {true, 100ms}, {true, 250ms},  {true, 500ms},  {true, 1000ms}, {true, 2000ms}};
+    const Try tries[] = {{false, 0ms, true},  {false, 100ms, true},  {false, 300ms, true}, {true, 0ms, true},
+                         {true, 10ms, false}, {true, 50ms, false},   {true, 100ms, false}, {true, 250ms, false},
+                         {true, 500ms, true}, {true, 1000ms, false}, {true, 2000ms, false}};
     // The tries share nothing (each has its own server and program), so a few run side by side: the
     // waits of one overlap the others' starts. More at once would only make each start slower.
     constexpr std::size_t SIDE_BY_SIDE = 4;
@@ -92,7 +104,7 @@ TEST_F(ProgramRobustness, LosingTheDisplayEndsTheProgramWithAMessage) {
             for (std::size_t k; (k = next++) < std::size(tries);) {
                 // The longest waits first, so that they overlap the most.
                 const Try& t = tries[std::size(tries) - 1 - k];
-                loseTheDisplay(t.waitForReady, t.after);
+                loseTheDisplay(t.waitForReady, t.after, t.probe);
             }
         });
     for (auto& worker : workers) worker.join();
@@ -140,6 +152,8 @@ TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
         ASSERT_TRUE(display.name()) << "Xvfb did not start";
         auto options = onDisplay(exe, *display.name());
         options.output = output;
+        // Told its renderer, the program still writes the line that names it.
+        options.set.emplace_back("TESSALINES_RENDERER", "cpu");
         ProgramProcess program(options);
         ASSERT_TRUE(program.started());
         // The renderer's line is written while the program starts, before its first frame: once that

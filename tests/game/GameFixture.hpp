@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/DefaultAssetLibrary.hpp"
 #include "engine/QVL.hpp"
@@ -44,6 +46,23 @@ private:
     Int _seed;
 };
 
+// The program's asset library, but each picture is decoded once per test program and every request
+// gets its own copy: tests stay as independent as with a fresh decode (nothing one test draws into a
+// picture reaches another), without decoding the 1920 × 1440 background for every room a test builds.
+class DecodedOnceAssetLibrary : public DefaultAssetLibrary {
+public:
+    std::shared_ptr<platform::BitmapData> getBitmapData(const std::string& id) override {
+        static std::map<std::string, std::shared_ptr<const platform::BitmapData>> decoded;
+        auto it = decoded.find(id);
+        if (it == decoded.end()) {
+            auto picture = DefaultAssetLibrary::getBitmapData(id);
+            if (!picture) return nullptr;
+            it = decoded.emplace(id, std::move(picture)).first;
+        }
+        return it->second->clone();
+    }
+};
+
 class GameFixture : public ::testing::Test {
 protected:
     harness::Harness h;
@@ -51,14 +70,14 @@ protected:
 
     // The whole game from Main, its generator seeded before the engine is built.
     void startGame(Int seed = SEED) {
-        platform::Assets::initialize<DefaultAssetLibrary>();
+        platform::Assets::initialize<DecodedOnceAssetLibrary>();
         QVL::set_randomSeed(seed);
         engine = h.engine<Main>();
         h.frame(16);
     }
     // A bare engine with the game's globals, for building rooms and characters by hand.
     void startEngine(Int seed = SEED) {
-        platform::Assets::initialize<DefaultAssetLibrary>();
+        platform::Assets::initialize<DecodedOnceAssetLibrary>();
         QVL::set_randomSeed(seed);
         engine = h.engine();
         G::init();

@@ -217,4 +217,26 @@ TEST(BackendParity, TurnedAndScaledSpritesMatchWithinTwoTexelSteps) {
     EXPECT_LT(c.edges, c.edgeBand / 4) << c.edges << " of " << c.edgeBand << " pixels along the outlines differ";
 }
 
+// The harness reads test pictures a pixel at a time: each back end answers from its last frame what
+// the whole-frame read has at that place, and nothing outside the frame.
+TEST(BackendParity, OnePixelReadsMatchTheWholeFrame) {
+    auto tex = texture(false);
+    const DrawList list = scene(*tex, false);
+    CpuBackend cpu(nullptr, 2);
+    auto sdl = SdlBackend::offscreen();
+    cpu.render(list, W, H, 0x607080);
+    sdl->render(list, W, H, 0x607080);
+    const RenderBackend* backends[] = {&cpu, sdl.get()};
+    for (const RenderBackend* backend : backends) {
+        SCOPED_TRACE(backend->name());
+        const auto frame = backend->readPixels();
+        ASSERT_EQ(frame.size(), static_cast<std::size_t>(W * H));
+        for (auto [x, y] :
+             {std::pair{0, 0}, {W - 1, 0}, {0, H - 1}, {W - 1, H - 1}, {CELL / 2, CELL / 2}, {W / 2 + 3, H / 2 - 5}})
+            EXPECT_EQ(backend->pixelAt(x, y), frame[static_cast<std::size_t>(y) * W + x]) << x << ", " << y;
+        for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {W, 0}, {0, H}})
+            EXPECT_EQ(backend->pixelAt(x, y), 0u) << x << ", " << y;
+    }
+}
+
 }  // namespace

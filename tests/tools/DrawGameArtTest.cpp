@@ -44,6 +44,11 @@ std::set<std::string> filesUnder(const fs::path& dir) {
     return files;
 }
 
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Index of the first pixel that differs, or -1 when both pictures are the same.
 long firstDifference(const platform::BitmapData& a, const platform::BitmapData& b) {
     if (a.get_width() != b.get_width() || a.get_height() != b.get_height()) return 0;
@@ -68,6 +73,9 @@ TEST(DrawGameArtTest, AFreshRunDrawsTheCommittedPictures) {
     pairs.emplace_back(dir.path() / "art.png", sourceDir / "docs" / "art.png");
     for (const auto& [fresh, kept] : pairs) {
         SCOPED_TRACE(kept.string());
+        // The same bytes are the same picture; only files whose encodings differ (another zlib, say)
+        // need decoding to tell.
+        if (bytesOf(fresh) == bytesOf(kept)) continue;
         auto a = platform::BitmapData::load(fresh.string());
         auto b = platform::BitmapData::load(kept.string());
         ASSERT_TRUE(a && b);
