@@ -18,13 +18,17 @@ CpuBackend::~CpuBackend() = default;
 void CpuBackend::render(const DrawList& list, int width, int height, std::uint32_t clearColor) {
     _width = std::max(0, width);
     _height = std::max(0, height);
-    _frame.resize(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height));
-    if (_frame.empty()) return;
-    _compositor.draw(list, PixelTarget{_frame.data(), _width, _height, _width}, 0xFF000000u | clearColor);
+    const std::size_t size = static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height);
+    if (size != _frameSize) {
+        _frame.reset(size ? new std::uint32_t[size] : nullptr);
+        _frameSize = size;
+    }
+    if (!size) return;
+    _compositor.draw(list, PixelTarget{_frame.get(), _width, _height, _width}, 0xFF000000u | clearColor);
 }
 
 void CpuBackend::present() {
-    if (!_window || _frame.empty()) return;
+    if (!_window || !_frameSize) return;
     SDL_Surface* surface = SDL_GetWindowSurface(_window);
     if (!surface) {
         TRACE(std::string("Could not show the frame: ") + SDL_GetError());
@@ -36,9 +40,9 @@ void CpuBackend::present() {
     if (surface->format->format == SDL_PIXELFORMAT_ARGB8888 || surface->format->format == SDL_PIXELFORMAT_RGB888) {
         for (int y = 0; y < h; ++y)
             std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
-                        _frame.data() + static_cast<std::size_t>(y) * _width, static_cast<std::size_t>(w) * 4);
+                        _frame.get() + static_cast<std::size_t>(y) * _width, static_cast<std::size_t>(w) * 4);
     } else {
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, _frame.data(), _width * 4, surface->format->format,
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, _frame.get(), _width * 4, surface->format->format,
                           surface->pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -47,7 +51,7 @@ void CpuBackend::present() {
 
 std::vector<std::uint32_t> CpuBackend::readPixels() const {
     // The frame is opaque, so premultiplied and straight are the same bytes.
-    return _frame;
+    return std::vector<std::uint32_t>(_frame.get(), _frame.get() + _frameSize);
 }
 
 std::uint32_t CpuBackend::pixelAt(int x, int y) const {

@@ -3,7 +3,9 @@
 // memory, cut into bands of rows that a pool of one thread per core (the caller included) draws in
 // parallel, and shows it in the window through the window system's surface, no OpenGL involved.
 // Held by Application (or a test); headless when it has no window.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/Compositor.hpp"
@@ -36,7 +38,9 @@ private:
     Compositor _compositor;
     int _width = 0;
     int _height = 0;
-    std::vector<std::uint32_t> _frame;
+    // Left uninitialised when it grows: every render clears or covers each of its pixels.
+    std::unique_ptr<std::uint32_t[]> _frame;
+    std::size_t _frameSize = 0;
 };
 
 }  // namespace platform

@@ -367,7 +367,12 @@ bool Text::setField(std::string_view name, Float value, Access access) {
     return properties().set(*this, name, value, access) || Image::setField(name, value, access);
 }
 
-void Text::resetStatics() { tag_re = std::regex(kTagPattern); }
+void Text::resetStatics() {
+    // A copy shares the compiled pattern: compiling it again on every reset would cost more than
+    // most of what a reset undoes.
+    static const std::regex compiled{kTagPattern};
+    tag_re = compiled;
+}
 
 }  // namespace com::quorvel::graphics
 
