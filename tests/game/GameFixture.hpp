@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "game/Main.hpp"
 #include "platform/Assets.hpp"
 #include "platform/SystemEvent.hpp"
+#include "tests/harness/Golden.hpp"
 #include "tests/harness/Harness.hpp"
 
 namespace gametest {
@@ -115,6 +117,16 @@ protected:
         if (engine) engine->visible = true;
         h.frame(16);
         return held;
+    }
+    // With TESSALINES_SHOTS set to a folder, keeps the last drawn frame there as <name>.png: how the
+    // README's pictures of the game are taken.
+    void shot(const std::string& name) {
+        const char* folder = std::getenv("TESSALINES_SHOTS");
+        if (!folder || !*folder) return;
+        const std::string path = std::string(folder) + "/" + name + ".png";
+        const auto& stage = h.stage();
+        EXPECT_TRUE(harness::writePng({stage.get_stageWidth(), stage.get_stageHeight(), h.app().readPixels()}, path))
+            << "cannot write " << path;
     }
     template <class T>
     std::shared_ptr<T> sceneAs() {

@@ -107,6 +107,7 @@ TEST_F(Playthrough, AWholeGameThroughTheTutorialAndTheRoundsToTheEndingCard) {
     harness::TraceCapture traces;
     startGame();
     ASSERT_TRUE(sceneAs<MainScene>());
+    shot("title");
     tap(Key::SPACE);
     ASSERT_TRUE(sceneAs<Carton>());
     tap(Key::SPACE);
@@ -156,6 +157,7 @@ TEST_F(Playthrough, AWholeGameThroughTheTutorialAndTheRoundsToTheEndingCard) {
         EXPECT_GE(count(traces.lines(), "Idea:64: ["), 5) << "each booth recounted the tally";
         ASSERT_TRUE(voteAtTheMiddleBooth(*room));
         EXPECT_NE(h.pixel(640, 20), floor) << "the view slid up to the booths";
+        if (rounds == 1) shot("vote");
     }
 
     EXPECT_GE(rounds, 1) << "the game went through at least one round after the tutorial";
@@ -169,6 +171,7 @@ TEST_F(Playthrough, AWholeGameThroughTheTutorialAndTheRoundsToTheEndingCard) {
     Int figureY = platform::toInt(ending->txt->textHeight * 0.5 + 360 + G::sizeBrick * 3);
     EXPECT_FALSE(isBlack(h.pixel(640, figureY)));
     EXPECT_TRUE(isBlack(h.pixel(640 - 3 * G::sizeBrick, figureY))) << "nothing beside the figure";
+    shot("ending");
 
     tap(Key::SPACE);
     EXPECT_TRUE(sceneAs<MainScene>());
