@@ -160,7 +160,9 @@ TEST_F(Images, TheTintFollowsColourTintingModeAndAlpha) {
         image->set_color(c.color);
         image->set_alpha(c.alpha);
         ASSERT_EQ(image->tint() != nullptr, c.tinted) << std::hex << c.color;
-        if (c.tinted) EXPECT_EQ(*image->tint(), c.expected) << std::hex << c.color;
+        if (c.tinted) {
+            EXPECT_EQ(*image->tint(), c.expected) << std::hex << c.color;
+        }
     }
     // The tint is baked into the buffer: colorize mode turns white red.
     auto image = Image::createRect(2, 2, 0xFF0000);
