@@ -2,6 +2,9 @@
 // from the manifest and the files copied next to the test programs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <map>
 #include <set>
 
 #include "app/DefaultAssetLibrary.hpp"
@@ -187,13 +190,14 @@ TEST_F(GameAssetsTest, OnlyThePlayersFaceWearsThePlayerGold) {
     for (const Expected& e : pictures()) ids.push_back(e.id);
     ids.push_back("graphics/titre.jpg");
     ids.push_back("graphics/background.jpg");
-    std::map<std::string, int> found;
+    std::map<std::string, std::ptrdiff_t> found;
     for (const std::string& id : ids) {
         auto bitmap = Assets::getBitmapData(id, false);
         ASSERT_NE(bitmap, nullptr) << id;
-        int count = 0;
-        for (int y = 0; y < bitmap->get_height(); ++y)
-            for (int x = 0; x < bitmap->get_width(); ++x) count += opaqueColour(*bitmap, x, y) == gold;
+        // Opaque pixels are stored as they are (premultiplying changes nothing at full alpha).
+        const std::uint32_t* pixels = bitmap->pixels();
+        const auto count =
+            std::count(pixels, pixels + std::size_t(bitmap->get_width()) * bitmap->get_height(), 0xFF000000u | gold);
         if (count > 0) found[id] = count;
     }
     ASSERT_EQ(found.size(), 1u) << "gold in " << found.rbegin()->first;
