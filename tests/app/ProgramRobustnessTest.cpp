@@ -145,11 +145,12 @@ TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
     std::filesystem::copy_file(assets / "manifest", dir.path() / "manifest");
     for (const char* folder : {"graphics", "font", "audio"})
         std::filesystem::copy(assets / folder, dir.path() / folder, std::filesystem::copy_options::recursive);
+    // Both programs run in turn on one server: each quits and leaves the display as it found it.
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
     for (auto output : {ProgramOptions::Output::Closed, ProgramOptions::Output::BrokenPipe}) {
         SCOPED_TRACE(output == ProgramOptions::Output::Closed ? "standard output closed"
                                                               : "standard output a pipe nobody reads");
-        VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
         auto options = onDisplay(exe, *display.name());
         options.output = output;
         // Told its renderer, the program still writes the line that names it.
