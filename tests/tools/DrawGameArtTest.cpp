@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "platform/BitmapData.hpp"
+#include "platform/ByteArray.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tools/art/Drawing.hpp"
 
@@ -44,9 +46,10 @@ std::set<std::string> filesUnder(const fs::path& dir) {
     return files;
 }
 
-std::string bytesOf(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    auto x = platform::ByteArray::readFile(a.string()), y = platform::ByteArray::readFile(b.string());
+    return x && y && x->get_length() == y->get_length() &&
+           std::equal(x->data(), x->data() + x->get_length(), y->data());
 }
 
 // Index of the first pixel that differs, or -1 when both pictures are the same.
@@ -75,7 +78,7 @@ TEST(DrawGameArtTest, AFreshRunDrawsTheCommittedPictures) {
         SCOPED_TRACE(kept.string());
         // The same bytes are the same picture; only files whose encodings differ (another zlib, say)
         // need decoding to tell.
-        if (bytesOf(fresh) == bytesOf(kept)) continue;
+        if (sameBytes(fresh, kept)) continue;
         auto a = platform::BitmapData::load(fresh.string());
         auto b = platform::BitmapData::load(kept.string());
         ASSERT_TRUE(a && b);
