@@ -68,7 +68,7 @@ void Character::init() {
     oldXSpeed = oldYSpeed = xSpeed = ySpeed = nowX = nowY = 0;
     hFriction = vFriction = 0.85;
     power = 0;
-    state = 0;
+    state = WANDERING;
     isVoting = false;
     rotation = -3;
     isAnimWalking = isSpreading = isInSpreadingZone = hasToSpread = false;
@@ -245,7 +245,7 @@ void Character::alphaUpdate() {
     Int n = tabSpritesIdeas.length();
     for (Int k = 0; k < n; ++k) {
         auto square = tabSpritesIdeas.get(k);
-        if (square && state != 1) square->set_alpha(alpha);
+        if (square && state != AT_DOOR) square->set_alpha(alpha);
     }
 }
 
@@ -299,7 +299,7 @@ void Character::adjustYPosition() {
     Float top = -2.5 * G::sizeBrick;
     if (get_y() + ySpeed > top)
         set_y(get_y() + ySpeed * e * 50);
-    else if (state != 99 && state != 1)
+    else if (state != GOING_TO_VOTE && state != AT_DOOR)
         set_y(top);
     if (h > get_y() + ySpeed)
         set_y(get_y() + ySpeed * e * 50);
@@ -319,7 +319,7 @@ void Character::endVoting() { visible = false; }
 void Character::endSpreading() {
     hideIdea();
     isSpreading = false;
-    state = 0;
+    state = WANDERING;
 }
 
 void Character::update() {
@@ -329,22 +329,22 @@ void Character::update() {
 
     if (collide("door", get_x(), get_y())) {
         ySpeed = xSpeed = 0;
-        state = 1;
+        state = AT_DOOR;
     }
 
     switch (state) {
-        case 0:
+        case WANDERING:
             moving();
             break;
-        case 1:
+        case AT_DOOR:
             voting();
             break;
-        case 2:
+        case SPREADING:
             if (!isSpreading) startSpreading();
             moving();
             spread();
             break;
-        case 99:
+        case GOING_TO_VOTE:
             vote();
             moving();
             break;

@@ -1,8 +1,8 @@
 #pragma once
 // What every character of the crowd and the player share: nine ideas drawn as a 3 × 3 grid of idea
 // squares with a face, legs and a speech bubble, a velocity with friction, a waddle, and the
-// behaviour state machine (0 wandering, 1 at a ballot door, 2 spreading, 99 going to vote). Never
-// built on its own: Player and PNJ build themselves through their create(), which runs init twice.
+// behaviour state machine (the states below). Never built on its own: Player and PNJ build
+// themselves through their create(), which runs init twice.
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +34,16 @@ public:
 
     Character() = default;
 
+    // The behaviour states, with the game's original numbers (hence the gap before 99).
+    static constexpr Int WANDERING = 0;
+    // Stopped in a ballot door: voting() runs and the idea squares fade with the vote.
+    static constexpr Int AT_DOOR = 1;
+    static constexpr Int SPREADING = 2;
+    // The vote is open: walking up past the doors, out of the room.
+    static constexpr Int GOING_TO_VOTE = 99;
+
     std::shared_ptr<Ideas> tabIdeas;
-    Int state = 0;
+    Int state = WANDERING;
     std::shared_ptr<Image> spriteTmp;
     platform::Array<std::shared_ptr<Spritemap>> tabSpritesIdeas;
     // Kept at scale 0: it draws nothing.

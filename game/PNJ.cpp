@@ -72,7 +72,7 @@ void PNJ::update() {
         }
     }
 
-    if (state != 1) moving();
+    if (state != AT_DOOR) moving();
 
     if (timer == 0) {
         isMoving = false;
@@ -84,17 +84,17 @@ void PNJ::update() {
         }
         if (!isSpreading) {
             if (comportement == 1 && QVL::rand(10) > 6)
-                state = 2;
+                state = SPREADING;
             else if (comportement == 3 && QVL::rand(10) > 8)
-                state = 2;
+                state = SPREADING;
             else if (comportement == 999)
-                state = 2;
+                state = SPREADING;
         }
     }
     timer += QVL::elapsed;
     if (timer > 3.0) timer = 0;
 
-    if (state == 99 && get_y() < -150 * G::ratio) {
+    if (state == GOING_TO_VOTE && get_y() < -150 * G::ratio) {
         visible = false;
         nowX = nowY = 0;
         if (auto room = Room::currentRoom) {

@@ -35,8 +35,8 @@ void Player::init() {
 }
 
 void Player::update() {
-    if (state != 1) moving();
-    if (Input::pressed(Key::SPACE)) state = 2;
+    if (state != AT_DOOR) moving();
+    if (Input::pressed(Key::SPACE)) state = SPREADING;
     Character::update();
 }
 

@@ -151,7 +151,7 @@ void Room::openVote() {
         if (e->get_type() == "aura") remove(e);
     // The room's own camera, not whichever scene runs when a stale timer fires.
     tempo::Tempo::tween(camera, 3, {{"y", G::ratio * -358}}, true)->delay(0.5);
-    for (const auto& pnj : tabPNJ) pnj->state = 99;
+    for (const auto& pnj : tabPNJ) pnj->state = Character::GOING_TO_VOTE;
 }
 
 void Room::nextRoom() {

@@ -119,7 +119,7 @@ TEST_F(Behaviour, ReactionsToASpreadingByCode) {
 TEST_F(Behaviour, AtTheVoteTheCrowdWalksUpAndVanishesInABurst) {
     auto p = member(0, 640, 50);
     h.frame(16);
-    p->state = 99;
+    p->state = Character::GOING_TO_VOTE;
     for (int i = 0; i < 300 && p->visible; ++i) h.frame(16);
     EXPECT_FALSE(p->visible);
     EXPECT_LT(p->get_y(), -100);
@@ -134,12 +134,12 @@ TEST_F(Behaviour, TouchingADoorHoldsStateOneEvenWhenASpreadingEnds) {
     doorHolding({4}, 640, 300);
     h.frame(16);
     h.frame(16);
-    EXPECT_EQ(p->state, 1);
+    EXPECT_EQ(p->state, Character::AT_DOOR);
     EXPECT_EQ(p->xSpeed, 0);
     p->endSpreading();
-    EXPECT_EQ(p->state, 0);
+    EXPECT_EQ(p->state, Character::WANDERING);
     h.frame(16);
-    EXPECT_EQ(p->state, 1);
+    EXPECT_EQ(p->state, Character::AT_DOOR);
 }
 
 TEST_F(Behaviour, ASpreadingStartsOnceShowsItsSloganAndEndsAfter4Point3Seconds) {
@@ -157,7 +157,7 @@ TEST_F(Behaviour, ASpreadingStartsOnceShowsItsSloganAndEndsAfter4Point3Seconds) 
     EXPECT_EQ(count("aura"), 2) << "a second press starts nothing new";
     run(4400);
     EXPECT_FALSE(player->isSpreading);
-    EXPECT_EQ(player->state, 0);
+    EXPECT_EQ(player->state, Character::WANDERING);
     EXPECT_EQ(player->txtBulle->get_alpha(), 0);
     run(600);
     EXPECT_EQ(count("aura"), 0) << "the rings shrink and go";
@@ -189,7 +189,7 @@ TEST_F(Behaviour, ThePlayerLosesAtADoorEveryHeldIdeaTheDoorLacks) {
     doorHolding({4, 6, 3}, 640, 360);
     h.frame(16);
     h.frame(16);
-    EXPECT_EQ(player->state, 1);
+    EXPECT_EQ(player->state, Character::AT_DOOR);
     EXPECT_TRUE(player->isVoting);
     EXPECT_EQ(player->tabIdeas->get(0)->value, 0);
     EXPECT_EQ(player->tabIdeas->get(2)->value, 0) << "dropped without a square to fade";
@@ -210,7 +210,7 @@ TEST_F(Behaviour, SpaceAtADoorStartsNoSpreading) {
     doorHolding({4}, 640, 360);
     h.frame(16);
     tap(Key::SPACE);
-    EXPECT_EQ(player->state, 1);
+    EXPECT_EQ(player->state, Character::AT_DOOR);
     EXPECT_FALSE(player->isSpreading);
 }
 

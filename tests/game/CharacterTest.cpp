@@ -239,7 +239,7 @@ TEST_F(CharacterMotion, VerticalStepsHoldTheTopExceptAtTheVote) {
     wander->adjustYPosition();
     EXPECT_DOUBLE_EQ(wander->get_y(), top - 5 * 0.02 * 50);
     auto voter = bareAt(100, top + 1);
-    voter->state = 99;
+    voter->state = Character::GOING_TO_VOTE;
     voter->ySpeed = -5;
     voter->adjustYPosition();
     EXPECT_DOUBLE_EQ(voter->get_y(), top + 1 - 5 * 0.02 * 50) << "moves once, not held at the limit";

@@ -38,7 +38,7 @@ protected:
         auto player = room.ePlayer;
         run(3600);
         hold(Key::UP);
-        bool voting = runUntil([&] { return player->state == 1; }, 8000);
+        bool voting = runUntil([&] { return player->state == Character::AT_DOOR; }, 8000);
         release(Key::UP);
         return voting && player->isVoting && player->eVote == room.tabDoors[room.tabDoors.size() / 2];
     }
@@ -75,9 +75,9 @@ TEST_F(Playthrough, TitleCardTutorialVoteEndingAndBackToTheTitle) {
     run(1200);
     hold(Key::UP);
     auto player = tuto->ePlayer;
-    runUntil([&] { return player->state == 1; }, 6400);
+    runUntil([&] { return player->state == Character::AT_DOOR; }, 6400);
     release(Key::UP);
-    ASSERT_EQ(player->state, 1) << "the player reached a door";
+    ASSERT_EQ(player->state, Character::AT_DOOR) << "the player reached a door";
     EXPECT_TRUE(player->isVoting);
     for (const auto& p : tuto->tabPNJ) EXPECT_FALSE(p->visible) << "the crowd has left through the top";
     auto lines = traces.lines();

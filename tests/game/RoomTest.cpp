@@ -151,7 +151,7 @@ TEST_F(RoomTest, TheVoteOpensFiveDoorsSlidesTheRoomsCameraAndSendsTheCrowd) {
         EXPECT_NEAR(room->tabDoors[i]->get_x(), xs[i], 1e-3);
         EXPECT_NEAR(room->tabDoors[i]->get_y(), -92.1667, 1e-3);
     }
-    for (const auto& p : room->tabPNJ) EXPECT_EQ(p->state, 99);
+    for (const auto& p : room->tabPNJ) EXPECT_EQ(p->state, Character::GOING_TO_VOTE);
     run(4000);
     EXPECT_NEAR(room->camera->y, -238.6667, 1e-3);
     Room::timeToVote();
