@@ -198,6 +198,31 @@ void roundRectPath(cairo_t* cr, Float x, Float y, Float w, Float h, Float ew, Fl
 
 constexpr Float FAR = 1e6;
 
+// Adds the closed shape of a Rect, RoundRect or Ellipse command as a sub-path; other commands add
+// nothing. Filled and stroked shapes share it.
+void shapePath(cairo_t* cr, const Graphics::Command& c) {
+    using Op = Graphics::Op;
+    switch (c.op) {
+        case Op::Rect: {
+            // cairo's fixed-point coordinates overflow near 2^23: a rectangle reaching further is
+            // cut well outside any raster first.
+            Float x0 = std::clamp(c.v[0], -FAR, FAR), y0 = std::clamp(c.v[1], -FAR, FAR);
+            Float x1 = std::clamp(c.v[0] + c.v[2], -FAR, FAR), y1 = std::clamp(c.v[1] + c.v[3], -FAR, FAR);
+            cairo_new_sub_path(cr);
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            break;
+        }
+        case Op::RoundRect:
+            roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
+            break;
+        case Op::Ellipse:
+            ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
+            break;
+        default:
+            break;
+    }
+}
+
 // Draws commands into cr, whose user space is the Graphics' local space.
 void rasterise(cairo_t* cr, const std::vector<Graphics::Command>& commands) {
     using Op = Graphics::Op;
@@ -228,22 +253,8 @@ void rasterise(cairo_t* cr, const std::vector<Graphics::Command>& commands) {
                         quadTo(cr, x0, y0, c.v[0], c.v[1], c.v[2], c.v[3]);
                         break;
                     }
-                    case Op::Rect: {
-                        // cairo's fixed-point coordinates overflow near 2^23: a rectangle reaching
-                        // further is cut well outside any raster first.
-                        Float x0 = std::clamp(c.v[0], -FAR, FAR), y0 = std::clamp(c.v[1], -FAR, FAR);
-                        Float x1 = std::clamp(c.v[0] + c.v[2], -FAR, FAR), y1 = std::clamp(c.v[1] + c.v[3], -FAR, FAR);
-                        cairo_new_sub_path(cr);
-                        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-                        break;
-                    }
-                    case Op::RoundRect:
-                        roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
-                        break;
-                    case Op::Ellipse:
-                        ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
-                        break;
                     default:
+                        shapePath(cr, c);
                         break;
                 }
             }
@@ -266,16 +277,8 @@ void rasterise(cairo_t* cr, const std::vector<Graphics::Command>& commands) {
                     cairo_move_to(cr, style[3], style[4]);
                     quadTo(cr, style[3], style[4], c.v[0], c.v[1], c.v[2], c.v[3]);
                     break;
-                case Op::Rect:
-                    cairo_rectangle(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
-                    break;
-                case Op::RoundRect:
-                    roundRectPath(cr, c.v[0], c.v[1], c.v[2], c.v[3], c.v[4], c.v[5]);
-                    break;
-                case Op::Ellipse:
-                    ellipsePath(cr, c.v[0], c.v[1], c.v[2], c.v[3]);
-                    break;
                 default:
+                    shapePath(cr, c);
                     break;
             }
             cairo_set_line_width(cr, std::max(style[0], 1.0));
