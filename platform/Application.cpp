@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/CpuBackend.hpp"
 #include "platform/DisplayWatch.hpp"
 #include "platform/DrawListBuilder.hpp"
 #include "platform/Error.hpp"
@@ -22,8 +21,8 @@
 #include "platform/KeyboardEvent.hpp"
 #include "platform/MouseEvent.hpp"
 #include "platform/Multitouch.hpp"
+#include "platform/RenderBackend.hpp"
 #include "platform/RendererChoice.hpp"
-#include "platform/SdlBackend.hpp"
 #include "platform/SlotTable.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/Timer.hpp"
@@ -140,10 +139,7 @@ Application::~Application() {
 }
 
 void Application::createBackend() {
-    if (_useCpu)
-        _backend = std::make_unique<CpuBackend>(_window->window);
-    else
-        _backend = std::make_unique<SdlBackend>(_window->renderer);
+    _backend = makeBackend(_useCpu ? RendererKind::CPU : RendererKind::GPU, _window->window, _window->renderer);
 }
 
 Application* Application::instance() { return g_instance; }

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/CpuBackend.hpp"
+#include "platform/SdlBackend.hpp"
+
 namespace platform {
 
 bool isSoftwareOpenGl(std::string_view glRenderer) {
@@ -42,6 +45,11 @@ std::optional<std::string> probeOpenGlRenderer() {
     }
     SDL_DestroyWindow(window);
     return result;
+}
+
+std::unique_ptr<RenderBackend> makeBackend(RendererKind kind, SDL_Window* window, SDL_Renderer* renderer) {
+    if (kind == RendererKind::CPU) return std::make_unique<CpuBackend>(window);
+    return std::make_unique<SdlBackend>(renderer);
 }
 
 }  // namespace platform

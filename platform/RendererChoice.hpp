@@ -3,11 +3,17 @@
 // rasteriser (virtual machines, CI runners, remote desktops) or missing; SDL's renderer is used
 // where a real GPU driver exists. The environment variable TESSALINES_RENDERER ("cpu" or "gpu")
 // overrides the automatic choice; headless runs always use the CPU compositor.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+struct SDL_Renderer;
+struct SDL_Window;
+
 namespace platform {
+
+class RenderBackend;
 
 enum class RendererKind { CPU, GPU };
 
@@ -28,5 +34,10 @@ bool isSoftwareOpenGl(std::string_view glRenderer);
 // Makes a throw-away hidden window and OpenGL context to read the renderer string; nullopt when
 // there is no OpenGL. Needs SDL's video subsystem.
 std::optional<std::string> probeOpenGlRenderer();
+
+// The back end of the chosen kind, so that only the rendering code knows the back ends' classes:
+// the CPU compositor presents into window (null: an off-screen frame), SDL's back end draws through
+// renderer. Neither handle is owned.
+std::unique_ptr<RenderBackend> makeBackend(RendererKind kind, SDL_Window* window, SDL_Renderer* renderer);
 
 }  // namespace platform
