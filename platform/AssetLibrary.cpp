@@ -7,6 +7,16 @@
 
 namespace platform {
 
+namespace {
+
+// The synchronous library answers a load at once, with what the matching get returns.
+template <class T>
+void deliver(const AssetLibrary::Handler<T>& handler, T asset) {
+    if (handler) handler(std::move(asset));
+}
+
+}  // namespace
+
 bool AssetLibrary::exists(const std::string&, std::optional<AssetType>) const { return false; }
 std::shared_ptr<BitmapData> AssetLibrary::getBitmapData(const std::string&) { return nullptr; }
 std::shared_ptr<ByteArray> AssetLibrary::getBytes(const std::string&) { return nullptr; }
@@ -30,18 +40,15 @@ void AssetLibrary::load(const Handler<AssetLibrary&>& handler) {
 }
 
 void AssetLibrary::loadBitmapData(const std::string& id, Handler<std::shared_ptr<BitmapData>> handler) {
-    auto asset = getBitmapData(id);
-    if (handler) handler(std::move(asset));
+    deliver(handler, getBitmapData(id));
 }
 
 void AssetLibrary::loadBytes(const std::string& id, Handler<std::shared_ptr<ByteArray>> handler) {
-    auto asset = getBytes(id);
-    if (handler) handler(std::move(asset));
+    deliver(handler, getBytes(id));
 }
 
 void AssetLibrary::loadFont(const std::string& id, Handler<std::shared_ptr<Font>> handler) {
-    auto asset = getFont(id);
-    if (handler) handler(std::move(asset));
+    deliver(handler, getFont(id));
 }
 
 void AssetLibrary::loadMovieClip(const std::string&, Handler<std::shared_ptr<MovieClip>> handler) {
@@ -49,18 +56,15 @@ void AssetLibrary::loadMovieClip(const std::string&, Handler<std::shared_ptr<Mov
 }
 
 void AssetLibrary::loadMusic(const std::string& id, Handler<std::shared_ptr<Sound>> handler) {
-    auto asset = getMusic(id);
-    if (handler) handler(std::move(asset));
+    deliver(handler, getMusic(id));
 }
 
 void AssetLibrary::loadSound(const std::string& id, Handler<std::shared_ptr<Sound>> handler) {
-    auto asset = getSound(id);
-    if (handler) handler(std::move(asset));
+    deliver(handler, getSound(id));
 }
 
 void AssetLibrary::loadText(const std::string& id, Handler<std::optional<std::string>> handler) {
-    auto asset = getText(id);
-    if (handler) handler(std::move(asset));
+    deliver(handler, getText(id));
 }
 
 }  // namespace platform
