@@ -11,6 +11,7 @@
 #include "platform/ByteArray.hpp"
 #include "platform/Error.hpp"
 #include "platform/Font.hpp"
+#include "platform/LoadFailure.hpp"
 #include "platform/Sound.hpp"
 #include "platform/StaticReset.hpp"
 #include "platform/System.hpp"
@@ -51,6 +52,14 @@ DefaultAssetLibrary::AssetClass fontClass() {
 [[noreturn]] void invalidCast() { throw Error("Invalid Cast"); }
 
 std::string entryName(std::uint64_t entry) { return "manifest entry " + std::to_string(entry); }
+
+// Traces why the manifest could not be read, and keeps it as the cause of every lookup of an id it
+// would have named.
+void manifestProblem(const std::string& why, int line) {
+    const std::string message = "Could not load asset manifest (" + why + ")";
+    platform::trace("Warning: " + message, warningUnit, line);
+    platform::LoadFailure::setLibraryProblem(message);
+}
 
 std::string tooLong(const std::string& what, std::uintmax_t length) {
     return what + " is " + std::to_string(length) + " bytes long, over the limit of " +
@@ -204,8 +213,7 @@ bool DefaultAssetLibrary::loadManifestFile(const std::string& path) {
         if (!unknown && size > maxManifestBytes) throw Error(tooLong("The file \"manifest\"", size));
         bytes = ByteArray::readFile(path);
     } catch (const std::exception& error) {
-        platform::trace(std::string("Warning: Could not load asset manifest (") + error.what() + ")", warningUnit,
-                        brokenManifestLine);
+        manifestProblem(error.what(), brokenManifestLine);
         return false;
     }
     loadManifestBytes(bytes);
@@ -214,10 +222,11 @@ bool DefaultAssetLibrary::loadManifestFile(const std::string& path) {
 
 void DefaultAssetLibrary::loadManifestBytes(const std::shared_ptr<ByteArray>& bytes) {
     if (!bytes) {
-        platform::trace("Warning: Could not load asset manifest (bytes was null)", warningUnit, missingManifestLine);
+        manifestProblem("bytes was null", missingManifestLine);
         return;
     }
     try {
+        platform::LoadFailure::setLibraryProblem(std::nullopt);
         if (bytes->get_length() == 0) return;
         if (bytes->get_length() > maxManifestBytes) throw Error(tooLong("The manifest", bytes->get_length()));
         // Read in place: the reader keeps what it needs and never the text itself.
@@ -251,8 +260,7 @@ void DefaultAssetLibrary::loadManifestBytes(const std::shared_ptr<ByteArray>& by
             _type[id] = *kind;
         }
     } catch (const std::exception& error) {
-        platform::trace(std::string("Warning: Could not load asset manifest (") + error.what() + ")", warningUnit,
-                        brokenManifestLine);
+        manifestProblem(error.what(), brokenManifestLine);
     }
 }
 

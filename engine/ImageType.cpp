@@ -6,6 +6,7 @@
 #include "engine/graphics/atlas/AtlasRegion.hpp"
 #include "engine/graphics/atlas/TileAtlas.hpp"
 #include "platform/Error.hpp"
+#include "platform/LoadFailure.hpp"
 
 namespace com::quorvel {
 
@@ -14,14 +15,20 @@ using graphics::atlas::AtlasData;
 
 std::shared_ptr<platform::BitmapData> ImageType::requireBitmap(const std::string& assetName) {
     auto bitmap = QVL::getBitmap(assetName);
-    if (!bitmap) throw platform::Error("Unknown image asset \"" + assetName + "\"");
+    if (!bitmap) throw missingImage(assetName);
     return bitmap;
+}
+
+platform::Error ImageType::missingImage(const std::string& assetName) {
+    if (auto reason = platform::LoadFailure::reasonFor(assetName))
+        return platform::Error("cannot load " + assetName + ": " + *reason);
+    return platform::Error("Unknown image asset \"" + assetName + "\"");
 }
 
 ImageType ImageType::fromString(const std::string& assetName) {
     if (QVL::get_renderMode() == RenderMode::HARDWARE) {
         auto sheet = AtlasData::getAtlasDataByName(assetName, true);
-        if (!sheet) throw platform::Error("Unknown image asset \"" + assetName + "\"");
+        if (!sheet) throw missingImage(assetName);
         return ImageType(Value::Right(Atlas::loadImageAsRegion(sheet)));
     }
     return ImageType(Value::Left(requireBitmap(assetName)));

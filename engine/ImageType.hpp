@@ -8,6 +8,7 @@
 
 #include "engine/Either.hpp"
 #include "platform/BitmapData.hpp"
+#include "platform/Error.hpp"
 
 namespace com::quorvel::graphics::atlas {
 class AtlasRegion;
@@ -41,6 +42,9 @@ public:
     // The cached bitmap of an image asset; throws an error naming the asset when there is none, so a
     // missing file is reported where it is asked for and not as a null bitmap drawn later.
     static std::shared_ptr<platform::BitmapData> requireBitmap(const std::string& assetName);
+    // The error for an image asset that could not be had: "cannot load NAME: CAUSE" when the lookup
+    // just made on this thread left a cause, else "Unknown image asset \"NAME\"".
+    static platform::Error missingImage(const std::string& assetName);
 
 private:
     explicit ImageType(Value value) : _value(std::move(value)) {}

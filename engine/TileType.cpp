@@ -14,7 +14,7 @@ using graphics::atlas::TileAtlas;
 TileType TileType::fromString(const std::string& assetName) {
     if (QVL::get_renderMode() == RenderMode::HARDWARE) {
         auto sheet = AtlasData::getAtlasDataByName(assetName, true);
-        if (!sheet) throw platform::Error("Unknown image asset \"" + assetName + "\"");
+        if (!sheet) throw ImageType::missingImage(assetName);
         return TileType(Value::Right(std::make_shared<TileAtlas>(sheet)));
     }
     return TileType(Value::Left(ImageType::requireBitmap(assetName)));

@@ -5,6 +5,7 @@
 #include "platform/Event.hpp"
 #include "platform/EventDispatcher.hpp"
 #include "platform/Font.hpp"
+#include "platform/LoadFailure.hpp"
 #include "platform/Sound.hpp"
 #include "platform/StaticReset.hpp"
 #include "platform/Trace.hpp"
@@ -33,6 +34,7 @@ std::shared_ptr<T> Assets::lookup(std::map<std::string, std::shared_ptr<T>>& map
     useCache = useCache && cache.enabled;
     if (useCache)
         if (auto it = map.find(id); it != map.end()) return it->second;
+    LoadFailure::begin(id);
     auto target = resolve(id, type);
     if (!target.library) return nullptr;
     std::shared_ptr<T> asset = load(*target.library, target.name);
@@ -61,6 +63,8 @@ Assets::Target Assets::resolve(const std::string& id, AssetType type) {
     }
     if (!library->exists(name, type)) {
         TRACE("There is no " + kind + " asset with the id \"" + id + "\"");
+        // An id the library should have known is missing for the reason it could not learn it.
+        if (auto problem = LoadFailure::libraryProblem()) LoadFailure::record(*problem);
         return {};
     }
     if (!library->isLocal(name, type)) {

@@ -12,6 +12,7 @@
 #include "platform/DrawList.hpp"
 #include "platform/DrawListBuilder.hpp"
 #include "platform/ImageDecoder.hpp"
+#include "platform/LoadFailure.hpp"
 #include "platform/PixelMath.hpp"
 #include "platform/QuadRasterizer.hpp"
 #include "platform/TextureCache.hpp"
@@ -350,6 +351,7 @@ std::shared_ptr<BitmapData> BitmapData::load(const std::string& path) {
     auto bytes = ByteArray::readFile(path);
     if (!bytes) {
         TRACE("Could not load image \"" + path + "\": the file is missing or cannot be read");
+        LoadFailure::record("the file is missing or cannot be read");
         return nullptr;
     }
     return fromBytes(*bytes, "image \"" + path + "\"");
@@ -360,6 +362,7 @@ std::shared_ptr<BitmapData> BitmapData::fromBytes(const ByteArray& bytes, const 
     std::string error;
     if (!ImageDecoder::decode(bytes.data(), bytes.get_length(), image, error)) {
         TRACE("Could not load " + what + ": " + error);
+        LoadFailure::record(error);
         return nullptr;
     }
     auto bitmap = std::make_shared<BitmapData>(0, 0, image.transparent, 0);

@@ -34,7 +34,8 @@ public:
     const std::shared_ptr<const ByteArray>& data() const { return _data; }
 
     // Constructs F with no arguments. When F names a resource (a static `resourceName`), its font
-    // data is registered under the instance's fontName for the text engine. The instance joins the
+    // data is registered under the instance's fontName for the text engine, once problemWith finds
+    // nothing wrong with it (else one trace line says why and the data is left out). The instance joins the
     // list of registered fonts in every case, and is returned.
     template <class F>
     static std::shared_ptr<F> registerFont() {
@@ -49,6 +50,11 @@ public:
     static std::shared_ptr<const ByteArray> registeredData(const std::string& name);
     // The family name stored in TrueType or OpenType data, or none when the data is no font.
     static std::optional<std::string> familyName(const ByteArray& data);
+    // Why the font data, or the font file at path, cannot serve text ("the file is empty", "it is
+    // not a font file", "the file is cut short: ..."), or none when FreeType opens it as a face with
+    // glyphs and every table its directory lists lies within it. The caller names the font.
+    static std::optional<std::string> problemWith(const ByteArray& data);
+    static std::optional<std::string> problemWithFile(const std::string& path);
     static void resetStatics();
 
 protected:

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
@@ -30,8 +31,11 @@ struct Glyph {
 };
 
 struct Face {
+    std::string name;
     FT_Face handle = nullptr;
-    std::shared_ptr<const ByteArray> data;  // the memory the face reads, kept while it lives
+    std::set<int> refusedModes;                  // bitmap kinds already reported
+    std::shared_ptr<const ByteArray> data;       // the memory the face reads, kept while it lives
+    std::shared_ptr<const ByteArray> openedFor;  // what was registered under the name asked for
     std::map<std::tuple<Int, bool, bool, char32_t>, Glyph> glyphs;
     ~Face() {
         if (handle) FT_Done_Face(handle);
@@ -52,25 +56,32 @@ public:
 
     Face* find(const std::string& name) {
         auto it = _faces.find(name);
-        if (it != _faces.end() && it->second->data == currentData(name)) return it->second.get();
-        auto face = open(name);
+        // Kept until other data is registered under the name (a fallback face too, so a missing font
+        // is not looked for again at every character).
+        if (it != _faces.end() && it->second->openedFor == currentData(name))
+            return it->second->handle ? it->second.get() : nullptr;
+        std::string problem;
+        auto face = open(name, problem);
         if (!face) {
             // Fall back to the first font the program registered, so the text still shows.
+            std::string unused;
             for (const auto& font : Font::enumerateFonts()) {
-                if (font->fontName == name || !(face = open(font->fontName))) continue;
+                if (font->fontName == name || !(face = open(font->fontName, unused))) continue;
                 if (_reported.insert(name).second)
-                    TRACE("Could not find the font \"" + name + "\"; text in it is shown in \"" + font->fontName +
-                          "\"");
+                    TRACE("Could not load the font \"" + name + "\": " + problem + "; text in it is shown in \"" +
+                          font->fontName + "\"");
                 break;
             }
         }
         if (!face) {
-            if (_reported.insert(name).second) TRACE("Could not find the font \"" + name + "\"; its text is not shown");
-            return nullptr;
+            if (_reported.insert(name).second)
+                TRACE("Could not load the font \"" + name + "\": " + problem + "; its text is not shown");
+            face = std::make_unique<Face>();  // without a handle: remembers that there is none
         }
+        face->openedFor = currentData(name);
         auto* raw = face.get();
         _faces[name] = std::move(face);
-        return raw;
+        return raw->handle ? raw : nullptr;
     }
 
     const Glyph& glyph(Face& face, Int size, bool bold, bool italic, char32_t code) {
@@ -85,19 +96,9 @@ public:
             if (italic) FT_GlyphSlot_Oblique(slot);
             g.advance = slot->advance.x / 64.0;
             if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-                const FT_Bitmap& bm = slot->bitmap;
                 g.left = slot->bitmap_left;
                 g.top = slot->bitmap_top;
-                g.width = static_cast<Int>(bm.width);
-                g.rows = static_cast<Int>(bm.rows);
-                g.coverage.resize(static_cast<std::size_t>(g.width) * g.rows);
-                for (Int r = 0; r < g.rows; ++r)
-                    for (Int c = 0; c < g.width; ++c) {
-                        const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
-                        std::uint8_t v =
-                            bm.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[c >> 3] >> (7 - (c & 7))) & 1) * 255 : row[c];
-                        g.coverage[static_cast<std::size_t>(r) * g.width + c] = v;
-                    }
+                copyCoverage(face, slot->bitmap, g);
             }
         }
         return face.glyphs.emplace(key, std::move(g)).first->second;
@@ -109,20 +110,74 @@ private:
     }
     static std::shared_ptr<const ByteArray> currentData(const std::string& name) { return Font::registeredData(name); }
 
-    std::unique_ptr<Face> open(const std::string& name) {
-        if (!_library || name.empty()) return nullptr;
+    // The face of a registered font or of a font file, or null with the reason in problem.
+    std::unique_ptr<Face> open(const std::string& name, std::string& problem) {
+        if (!_library) {
+            problem = "FreeType could not start";
+            return nullptr;
+        }
         auto face = std::make_unique<Face>();
+        face->name = name;
         if (auto data = Font::registeredData(name)) {
             face->data = data;
             if (FT_New_Memory_Face(_library, data->data(), static_cast<FT_Long>(data->get_length()), 0,
-                                   &face->handle) != 0)
+                                   &face->handle) != 0) {
+                problem = "FreeType cannot read its data";
                 return nullptr;
+            }
             return face;
         }
         std::error_code error;
-        if (!std::filesystem::is_regular_file(name, error)) return nullptr;
-        if (FT_New_Face(_library, name.c_str(), 0, &face->handle) != 0) return nullptr;
+        if (name.empty() || !std::filesystem::exists(name, error)) {
+            problem = "no font is registered under that name and there is no file at that path";
+            return nullptr;
+        }
+        if (auto why = Font::problemWithFile(name)) {
+            problem = *why;
+            return nullptr;
+        }
+        if (FT_New_Face(_library, name.c_str(), 0, &face->handle) != 0) {
+            problem = "the file is missing or cannot be read";
+            return nullptr;
+        }
         return face;
+    }
+
+    // Copies a rendered glyph's coverage, one byte a pixel from 0 to 255. FreeType hands back grey
+    // levels in 1, 2, 4 or 8 bits a pixel (the fewer bits from bitmaps a font embeds), rows a
+    // pitch apart; FT_Bitmap_Convert unpacks them to a byte a pixel in levels 0 .. num_grays - 1.
+    // Colour and sub-pixel bitmaps have no single coverage: refused, with one trace line a font.
+    void copyCoverage(Face& face, const FT_Bitmap& bitmap, Glyph& g) {
+        switch (bitmap.pixel_mode) {
+            case FT_PIXEL_MODE_MONO:
+            case FT_PIXEL_MODE_GRAY:
+            case FT_PIXEL_MODE_GRAY2:
+            case FT_PIXEL_MODE_GRAY4:
+                break;
+            default:
+                if (face.refusedModes.insert(bitmap.pixel_mode).second)
+                    TRACE("The font \"" + face.name +
+                          "\" gives glyphs of a bitmap kind text cannot draw (FreeType pixel mode " +
+                          std::to_string(bitmap.pixel_mode) + "); they are left out");
+                return;
+        }
+        if (bitmap.width == 0 || bitmap.rows == 0 || !bitmap.buffer) return;
+        FT_Bitmap grey;
+        FT_Bitmap_Init(&grey);
+        if (FT_Bitmap_Convert(_library, &bitmap, &grey, 1) == 0 && grey.num_grays >= 2) {
+            const unsigned top = static_cast<unsigned>(grey.num_grays) - 1;
+            g.width = static_cast<Int>(grey.width);
+            g.rows = static_cast<Int>(grey.rows);
+            g.coverage.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.rows));
+            for (unsigned r = 0; r < grey.rows; ++r) {
+                const unsigned char* row =
+                    grey.buffer + static_cast<std::size_t>(r) * static_cast<unsigned>(grey.pitch);
+                for (unsigned c = 0; c < grey.width; ++c)
+                    g.coverage[static_cast<std::size_t>(r) * grey.width + c] =
+                        static_cast<std::uint8_t>(std::min<unsigned>(row[c], top) * 255 / top);
+            }
+        }
+        FT_Bitmap_Done(_library, &grey);
     }
 
     FT_Library _library = nullptr;

@@ -13,6 +13,7 @@ if [[ "${1:-}" == "--test" ]]; then
     libgtest-dev libbenchmark-dev clang-format
     xvfb xauth xdotool
     fonts-dejavu-core
+    python3-fonttools xfonts-base
   )
 fi
 missing=()

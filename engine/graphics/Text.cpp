@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/QVL.hpp"
+#include "engine/graphics/RichTextMarkup.hpp"
 #include "engine/graphics/atlas/Atlas.hpp"
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Error.hpp"
 #include "platform/Font.hpp"
-#include "platform/StaticReset.hpp"
 
 namespace com::quorvel::graphics {
 
 namespace {
 
-const char* const kTagPattern = "<([^>]+)>([^(?:</)]+)</[^>]+>";
 constexpr Int kWhite = 0xFFFFFF;
 // The margin the engine adds around the platform's text measures.
 constexpr Float kMargin = 4;
@@ -28,8 +28,6 @@ std::shared_ptr<atlas::AtlasRegion> regionOf(const std::shared_ptr<platform::Bit
 }
 
 }  // namespace
-
-std::regex Text::tag_re{kTagPattern};
 
 struct Text::Setup {
     platform::TextFormat format;
@@ -130,20 +128,17 @@ void Text::addStyle(const std::string& tagName, const platform::TextFormat& para
 }
 
 void Text::matchStyles() {
-    _text = *_richText;
-    _field->set_text(std::regex_replace(_text, tag_re, "$2"));
+    _field->set_text(RichTextMarkup::stripOnce(*_richText));
     _field->setTextFormat(_format);
-    std::smatch match;
-    // Each pass reduces the leftmost span to its words, so positions always count in the text the
-    // field shows.
-    while (std::regex_search(_text, match, tag_re)) {
-        const std::string tag = match[1].str(), span = match[2].str();
-        const auto position = match.position(0);
-        _text = _text.substr(0, position) + span + _text.substr(position + match.length(0));
-        if (auto style = _styles.find(tag); style != _styles.end())
-            _field->setTextFormat(style->second, static_cast<Int>(position),
-                                  static_cast<Int>(position + static_cast<std::ptrdiff_t>(span.size())));
-    }
+    std::vector<RichTextMarkup::Span> spans;
+    _text = RichTextMarkup::reduce(*_richText, spans);
+    // Positions count in the reduced text while the field shows the text of one reading: the two
+    // differ only where spans nest, and there the styles fall where the reductions left them.
+    constexpr std::size_t last = static_cast<std::size_t>(std::numeric_limits<Int>::max());
+    for (const auto& span : spans)
+        if (auto style = _styles.find(span.tag); style != _styles.end())
+            _field->setTextFormat(style->second, static_cast<Int>(std::min(span.position, last)),
+                                  static_cast<Int>(std::min(span.position + span.length, last)));
 }
 
 void Text::updateTextBuffer() {
@@ -367,16 +362,4 @@ bool Text::setField(std::string_view name, Float value, Access access) {
     return properties().set(*this, name, value, access) || Image::setField(name, value, access);
 }
 
-void Text::resetStatics() {
-    // A copy shares the compiled pattern: compiling it again on every reset would cost more than
-    // most of what a reset undoes.
-    static const std::regex compiled{kTagPattern};
-    tag_re = compiled;
-}
-
 }  // namespace com::quorvel::graphics
-
-namespace {
-platform::StaticReset::Registrar textResetRegistration(platform::StaticReset::ENGINE,
-                                                       &com::quorvel::graphics::Text::resetStatics);
-}  // namespace

@@ -2,13 +2,12 @@
 // A string shown in a font: laid out by a platform TextField, drawn into the image's own source
 // bitmap and shown through either render path like any Image. Plain text is drawn white and tinted
 // by the image's colour and alpha; rich text ("a <red>word</x> here") colours spans with the styles
-// registered by tag name. The source bitmap (and, on the tile path, its texture region) only grows:
-// texts that change often within their first size reuse them. Every layout-changing setter redraws
-// at once. Held by shared_ptr; main thread only.
+// registered by tag name (RichTextMarkup reads the tags). The source bitmap (and, on the tile path, its texture region)
+// only grows: texts that change often within their first size reuse them. Every layout-changing setter redraws at once.
+// Held by shared_ptr; main thread only.
 #include <map>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,10 +48,6 @@ public:
 class Text : public Image {
     QUORVEL_CLASS("com.quorvel.graphics.Text")
 public:
-    // A tagged span: the tag's name, then the span's words (none of "(?:</)" among them), then any
-    // closing tag. Compiled once; a program may replace it.
-    static std::regex tag_re;
-
     // A width or height of 0 takes the measured text's (+ 4). Null options take every default; the
     // given record gains the defaults of its missing fields.
     explicit Text(const std::string& text = "", Float x = 0, Float y = 0, Int width = 0, Int height = 0,
@@ -71,7 +66,9 @@ public:
 
     // Registers (or replaces) the style of a tag; a rich text redraws.
     void addStyle(const std::string& tagName, const platform::TextFormat& params);
-    // Rebuilds the field's text and formats from the rich text.
+    // Rebuilds the field's text and formats from the rich text: the field shows the markup with the
+    // spans of one reading replaced by their words, and each span the markup reduces to, leftmost
+    // first, takes its tag's style at its position in the reduced text.
     virtual void matchStyles();
     // Lays the text out again and redraws it into the source bitmap.
     virtual void updateTextBuffer();
@@ -107,8 +104,6 @@ public:
     const platform::TextField& field() const { return *_field; }
     const platform::TextFormat& format() const { return _format; }
     const std::shared_ptr<platform::BitmapData>& source() const { return _source; }
-
-    static void resetStatics();
 
 protected:
     Int _width = 0, _height = 0;

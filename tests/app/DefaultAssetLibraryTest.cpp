@@ -5,6 +5,7 @@
 #include "app/DefaultAssetLibrary.hpp"
 #include "app/EmbeddedImages.hpp"
 #include "app/EmbeddedResources.hpp"
+#include "engine/ImageType.hpp"
 #include "platform/Assets.hpp"
 #include "platform/BitmapData.hpp"
 #include "platform/ByteArray.hpp"
@@ -323,6 +324,47 @@ TEST_F(DefaultAssetLibraryTest, TheRegistryServesTheLibraryRegisteredAtStart) {
     traces.clear();
     EXPECT_EQ(platform::Assets::getBitmapData("graphics/none.png"), nullptr);
     EXPECT_EQ(traces.lines().size(), 1u);
+    platform::Assets::resetStatics();
+}
+
+// The error over an image that could not be had carries why: the decoder's reason, the missing
+// file, or the manifest that could not be read; only an id the library knows nothing of is unknown.
+TEST_F(DefaultAssetLibraryTest, AnImageThatCannotBeHadIsNamedWithItsCause) {
+    const std::string listed = "a" + record("pic.png", "pic.png", "IMAGE") + "h";
+    struct Case {
+        const char* name;
+        std::optional<std::string> manifest, picture;
+        std::string message;  // its beginning
+    };
+    const Case cases[] = {
+        {"damaged picture", listed, "not a picture at all", "cannot load pic.png: "},
+        {"missing picture", listed, std::nullopt, "cannot load pic.png: the file is missing or cannot be read"},
+        {"no manifest", std::nullopt, std::nullopt,
+         "cannot load pic.png: Could not load asset manifest (bytes was null)"},
+        {"broken manifest", "a" + record("pic.png", "pic.png", "PICTURE") + "h", std::nullopt,
+         "cannot load pic.png: Could not load asset manifest (Unknown asset kind \"PICTURE\""},
+        {"unlisted id", "a" + record("other.png", "pic.png", "IMAGE") + "h", pngBytes(),
+         "Unknown image asset \"pic.png\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.path() / "manifest");
+        std::filesystem::remove(dir.path() / "pic.png");
+        if (c.manifest) dir.write("manifest", *c.manifest);
+        if (c.picture) dir.write("pic.png", *c.picture);
+        platform::Assets::resetStatics();
+        platform::Assets::initialize<DefaultAssetLibrary>();
+        std::string message;
+        try {
+            com::quorvel::ImageType::requireBitmap("pic.png");
+        } catch (const platform::Error& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+        if (c.message.back() == ' ') {
+            EXPECT_GT(message.size(), c.message.size()) << "the decoder's reason follows";
+        }
+    }
     platform::Assets::resetStatics();
 }
 

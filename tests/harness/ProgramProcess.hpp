@@ -38,6 +38,7 @@ public:
 
     // Whether the program was started and can be watched.
     bool started() const { return _pid > 0 && _pidFd >= 0; }
+    pid_t pid() const { return _pid; }
     void signal(int number) const;
     // Waits at most limit for the program to end: its wait status, or none while it runs on.
     std::optional<int> waitFor(std::chrono::milliseconds limit);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/ByteArray.hpp"
 #include "platform/Font.hpp"
 
@@ -41,3 +44,38 @@ TEST_F(FontTest, DataThatIsNoFontHasNoFamilyName) {
 }
 
 }  // namespace
+
+namespace {
+
+platform::ByteArray bytesOf(const std::string& text) { return platform::ByteArray({text.begin(), text.end()}); }
+
+}  // namespace
+
+// What registration and the text engine refuse a font for, from its data alone.
+TEST_F(FontTest, FontDataIsCheckedForWhatMakesItUnusable) {
+    auto strike = platform::ByteArray::readFile(std::string(TESSALINES_TEST_FONTS) + "/strike-2.ttf");
+    ASSERT_NE(strike, nullptr);
+    const std::string whole(strike->data(), strike->data() + strike->get_length());
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> cause;  // none: usable
+    };
+    const Case cases[] = {
+        {"a whole font", whole, std::nullopt},
+        {"no bytes", "", "the data is empty"},
+        {"words", "not a font", "it is not a font file"},
+        {"a font cut in its tables", whole.substr(0, whole.size() / 2), "the file is cut short: its \""},
+        {"a font cut in its directory", whole.substr(0, 20), "the file is cut short: its table directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto problem = Font::problemWith(bytesOf(c.bytes));
+        if (!c.cause) {
+            EXPECT_EQ(problem, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->rfind(*c.cause, 0), 0u) << *problem;
+    }
+}

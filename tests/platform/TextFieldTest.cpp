@@ -2,9 +2,13 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/BitmapData.hpp"
 #include "platform/Error.hpp"
+#include "platform/Font.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/TextField.hpp"
 #include "platform/TextFormat.hpp"
@@ -218,3 +222,81 @@ TEST(TextFieldTest, OnTheDisplayListItShowsItsTextThroughItsBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path strikeFont(int bits) {
+    return std::filesystem::path(TESSALINES_TEST_FONTS) / ("strike-" + std::to_string(bits) + ".ttf");
+}
+
+}  // namespace
+
+// Fonts whose "A" at 16 pixels is an embedded 5 × 3 bitmap of 1, 2, 4 or 8 bits a pixel (made by
+// tools/make-strike-fonts.py): levels M 0 M 0 M / 1 M 0 M 1 / 0 0 M 0 0 of the strike's largest M.
+// Read as one byte a pixel, the narrow ones were read past FreeType's buffer.
+TEST(TextFieldTest, EmbeddedBitmapsOfEveryDepthAreDrawnAtTheirLevels) {
+    for (int bits : {1, 2, 4, 8}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits a pixel");
+        const int top = (1 << bits) - 1;
+        const int levels[3][5] = {{top, 0, top, 0, top}, {1, top, 0, top, 1}, {0, 0, top, 0, 0}};
+        auto f = field("A", strikeFont(bits).c_str(), 16);
+        BitmapData target(30, 30, true, 0);
+        f->drawInto(target);
+        const auto box = inkBounds(target);
+        ASSERT_EQ(box[2] - box[0] + 1, 5);
+        ASSERT_EQ(box[3] - box[1] + 1, 3);
+        for (Int r = 0; r < 3; ++r)
+            for (Int c = 0; c < 5; ++c)
+                EXPECT_EQ(target.getPixel32(box[0] + c, box[1] + r) >> 24,
+                          static_cast<std::uint32_t>(levels[r][c] * 255 / top))
+                    << "row " << r << ", column " << c;
+    }
+}
+
+// A text font that cannot be read says so once, naming the file and why, and its text is shown in
+// the first registered font.
+TEST(TextFieldTest, ABrokenFontIsReportedOnceWithItsCauseAndFallsBack) {
+    struct SansFont : platform::Font {
+        SansFont() : Font(kSans) {}
+    };
+    platform::Font::registerFont<SansFont>();
+    const std::string strike = readFile(strikeFont(8));
+    ASSERT_GT(strike.size(), 400u);
+    struct Case {
+        const char* file;
+        std::string bytes;  // none written for "missing"
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"empty.ttf", "", "the file is empty"},
+        {"garbage.ttf", "this is no font at all, only words", "it is not a font file"},
+        {"picture.ttf", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(40, '\0'),
+         "it is not a font file"},
+        {"cut-in-tables.ttf", strike.substr(0, 400), "the file is cut short: its \""},
+        {"cut-in-directory.ttf", strike.substr(0, 20), "the file is cut short: its table directory"},
+        {"missing.ttf", "", "there is no file at that path"},
+    };
+    harness::ScopedDirectory dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir.path() / c.file).string();
+        if (std::string(c.file) != "missing.ttf") dir.write(c.file, c.bytes);
+        harness::TraceCapture traces;
+        auto f = field("abc", path.c_str());
+        EXPECT_GT(f->get_textWidth(), 0) << "shown in the registered font";
+        f->set_text("abcd");
+        BitmapData target(100, 40, true, 0);
+        f->drawInto(target);
+        const auto lines = traces.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("\"" + path + "\""), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(kSans), std::string::npos) << lines[0];
+    }
+    platform::Font::resetStatics();
+}

@@ -158,6 +158,73 @@ TEST_F(Texts, SpansWithForbiddenCharactersKeepTheirTags) {
     }
 }
 
+// Tricky markup: nesting (the field shows the outer tags, coloured where each reduction's position
+// falls in the reduced text), unknown, unclosed and mismatched tags, tags holding "<", closing names
+// of any kind, spans holding ">", new lines and multi-byte characters. Colours per byte of the field
+// text: '.' unstyled, else the style's tag.
+TEST_F(Texts, RichMarkupCasesKeepTheirFieldTextReducedTextAndColours) {
+    struct Case {
+        const char* rich;
+        const char* field;
+        const char* reduced;
+        const char* colours;
+    };
+    const Case cases[] = {
+        {"one <r>two</r> three", "one two three", "one two three", "....rrr......"},
+        {"<r><b>x</b></r>", "<r>x</r>", "x", "r..b...."},
+        {"<r>a<b>x</b>c</r>", "<r>axc</r>", "axc", "rrr.b....."},
+        {"<r><b><g>x</g></b></r>", "<r><b>x</b></r>", "x", "r..b..g........"},
+        {"<r>a<b>x</b>c<g>y</g>d</r>e", "<r>axcyd</r>e", "axcyde", "rrrrr.g......"},
+        {"<r><b>x</b>y</r>z</g>", "<r>xyz", "xyz</g>", "rr.b.."},
+        {"<r>a<b>c</r>d</b>", "<r>acd</b>", "acd", "rrr.b....."},
+        {"<r>a<b>x</b>(</r>", "<r>ax(</r>", "<r>ax(</r>", "....b....."},
+        {"<x>a</x> <r>b</r>", "a b", "a b", "..r"},
+        {"<b a=1>x</b>", "x", "x", "."},
+        {"<r>abc", "<r>abc", "<r>abc", "......"},
+        {"<r>abc</r", "<r>abc</r", "<r>abc</r", "........."},
+        {"<r>abc</>", "<r>abc</>", "<r>abc</>", "........."},
+        {"<>a</r>", "<>a</r>", "<>a</r>", "......."},
+        {"<r></r>", "<r></r>", "<r></r>", "......."},
+        {"<r>a<</r>", "<r>a<</r>", "<r>a<</r>", "........."},
+        {"<r><>x</b></r>", "<r><>x</b></r>", "<r><>x</b></r>", ".............."},
+        {"</r>a</b>", "a", "a", "."},
+        {"<<r>a</r>", "a", "a", "."},
+        {"<<<r>a</r>", "a", "a", "."},
+        {"<r>a</<b>c</b>", "ac</b>", "ac</b>", "r....."},
+        {"<r>a</r</b>", "a", "a", "r"},
+        {"<r>a</ r >", "a", "a", "r"},
+        {"<r>a</b>", "a", "a", "r"},
+        {"<r>a</r>b</g>", "ab</g>", "ab</g>", "r....."},
+        {"<r>a>b</r>", "a>b", "a>b", "rrr"},
+        {"<r>>a</r>", ">a", ">a", "rr"},
+        {"<r>a</r>>", "a>", "a>", "r."},
+        {"<r>a</r><b>c</b>", "ac", "ac", "rb"},
+        {"<r>a?b</r> <b>c</b>", "<r>a?b</r> c", "<r>a?b</r> c", "...........b"},
+        {"<r>a\nb</r>", "a\nb", "a\nb", "rrr"},
+        {"<r>\xc3\xa9</r>\xc3\xbc<b>\xc3\xa0</b>", "\xc3\xa9\xc3\xbc\xc3\xa0", "\xc3\xa9\xc3\xbc\xc3\xa0", "rr..bb"},
+    };
+    const std::pair<char, Int> styles[] = {{'r', 0xFF0000}, {'b', 0x0000FF}, {'g', 0x00FF00}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rich);
+        Text t("");
+        for (const auto& [tag, colour] : styles)
+            t.addStyle(std::string(1, tag), platform::TextFormat(std::nullopt, std::nullopt, colour));
+        t.set_richText(std::string(c.rich));
+        ASSERT_EQ(fieldText(t), c.field);
+        EXPECT_EQ(t.get_text(), c.reduced);
+        std::string colours;
+        for (Int i = 0; i < static_cast<Int>(fieldText(t).size()); ++i) {
+            const Int colour = t.field().getTextFormat(i, i + 1).color.value_or(-1);
+            char shown = '?';
+            if (colour == 0xFFFFFF) shown = '.';
+            for (const auto& [tag, styleColour] : styles)
+                if (colour == styleColour) shown = tag;
+            colours += shown;
+        }
+        EXPECT_EQ(colours, c.colours);
+    }
+}
+
 TEST_F(Texts, EmptyAndNullRichText) {
     Text t("plain");
     t.set_richText(std::string("un <i>mot</i>"));

@@ -1,0 +1,131 @@
+// The built program stopped by a broken asset: standard error names the asset and the cause, and
+// the "Error" box it then waits on leaves no process behind when the program is ended under it.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness/ProgramProcess.hpp"
+#include "tests/harness/TestSupport.hpp"
+#include "tests/harness/VirtualDisplay.hpp"
+
+using harness::ProgramOptions;
+using harness::ProgramProcess;
+using harness::VirtualDisplay;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The processes a process started, and theirs, from the kernel's lists of each thread's children.
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream children(task.path() / "children");
+        pid_t child = 0;
+        while (children >> child) {
+            found.push_back(child);
+            for (pid_t grandchild : descendants(child)) found.push_back(grandchild);
+        }
+    }
+    return found;
+}
+
+// Makes this test process the one that adopts the orphans of the processes it starts, while it
+// lives, so that a process left behind is seen ending (or not) through a descriptor of its own.
+class AdoptOrphans {
+public:
+    AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
+// Waits at most limit for the process to end; reaps it when it became this process's child.
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return true;  // already gone
+    pollfd watch{fd, POLLIN, 0};
+    const bool ended = poll(&watch, 1, static_cast<int>(limit.count())) == 1;
+    close(fd);
+    if (!ended) return false;
+    waitpid(pid, nullptr, WNOHANG);
+    return true;
+}
+
+class FatalErrorProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _exe = TESSALINES_EXECUTABLE;
+        if (!std::filesystem::exists(_exe)) GTEST_SKIP() << "the program is not built";
+        if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    }
+    std::filesystem::path _exe;
+};
+
+TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndTheBoxLeavesNoProcess) {
+    AdoptOrphans adopt;
+    // A copy of the program with its assets, the title's picture damaged: a JPEG's first marker
+    // and nothing a decoder can use after it.
+    harness::ScopedDirectory dir;
+    auto exe = dir.path() / "tessalines";
+    std::filesystem::copy_file(_exe, exe);
+    auto assets = _exe.parent_path();
+    std::filesystem::copy_file(assets / "manifest", dir.path() / "manifest");
+    for (const char* folder : {"graphics", "font", "audio"})
+        std::filesystem::copy(assets / folder, dir.path() / folder, std::filesystem::copy_options::recursive);
+    dir.write("graphics/titre.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(64, '\x5A'));
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ProgramOptions options;
+    options.executable = exe;
+    options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    options.set = {{"DISPLAY", *display.name()}, {"SDL_AUDIODRIVER", "dummy"}};
+    ProgramProcess program(options);
+    ASSERT_TRUE(program.started());
+
+    // The message comes first, then the box, shown from a process of its own. Both are progress
+    // the program makes; the limit only tells a start under the sanitizers from a hang.
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    std::vector<pid_t> helpers;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (program.waitFor(0ms)) break;
+        if (program.errorOutput().find("Error: ") != std::string::npos) {
+            helpers = descendants(program.pid());
+            if (!helpers.empty()) break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    const std::string err = program.errorOutput();
+    EXPECT_NE(err.find("Error: cannot load graphics/titre.jpg: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("Unknown image asset"), std::string::npos) << err;
+    ASSERT_FALSE(helpers.empty()) << "no box was shown; the program wrote:\n" << err;
+
+    program.signal(SIGTERM);
+    auto status = program.waitFor(20s);
+    ASSERT_TRUE(status) << "still running 20 s after SIGTERM";
+    // Ended by the signal, so it was still waiting on its box (a box that cannot be shown ends the
+    // program with its own exit code).
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << ProgramProcess::describe(*status);
+    for (pid_t helper : helpers) {
+        const bool ended = endsWithin(helper, 20s);
+        EXPECT_TRUE(ended) << "process " << helper << " outlived the program";
+        if (!ended) {
+            kill(helper, SIGKILL);
+            endsWithin(helper, 20s);
+        }
+    }
+}
+
+}  // namespace
