@@ -379,8 +379,8 @@ private:
         for (std::size_t i = 0; i < width; ++i, bytes += 4) {
             std::uint32_t r = bytes[0], g = bytes[1], b = bytes[2];
             if (_cmyk) {
-                // Stored inverted, as Adobe's encoders write it (and libjpeg turns YCCK into): ink
-                // value times black, rounded.
+                // Stored inverted, the usual way for CMYK files (and what libjpeg turns YCCK into):
+                // ink value times black, rounded.
                 auto times = [k = std::uint32_t{bytes[3]}](std::uint32_t c) {
                     std::uint32_t t = c * k + 128;
                     return (t + (t >> 8)) >> 8;

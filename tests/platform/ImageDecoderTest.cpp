@@ -311,6 +311,10 @@ std::vector<std::uint8_t> makeJpeg(int width, int height, int components, J_COLO
     return file;
 }
 
+void noSubsampling(jpeg_compress_struct& info) {
+    for (int i = 0; i < info.num_components; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+}
+
 std::vector<std::uint8_t> solid(int pixels, std::vector<std::uint8_t> value) {
     std::vector<std::uint8_t> samples;
     for (int i = 0; i < pixels; ++i) samples.insert(samples.end(), value.begin(), value.end());
@@ -442,10 +446,6 @@ TEST(ImageDecoderTest, DecodesJpegVariants) {
         std::vector<std::uint8_t> file;
         std::uint32_t expected;
     };
-    auto fullColour = [](jpeg_compress_struct& info) {
-        for (int i = 0; i < info.num_components; ++i)
-            info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
-    };
     const std::vector<Case> cases = {
         {"grey", makeJpeg(16, 16, 1, JCS_GRAYSCALE, solid(256, {0x80})), 0xFF808080},
         {"progressive",
@@ -454,12 +454,12 @@ TEST(ImageDecoderTest, DecodesJpegVariants) {
          0xFF3366CC},
         {"progressive without subsampling",
          makeJpeg(16, 16, 3, JCS_RGB, solid(256, {0xC0, 0x20, 0x60}),
-                  [&](jpeg_compress_struct& info) {
-                      fullColour(info);
+                  [](jpeg_compress_struct& info) {
+                      noSubsampling(info);
                       jpeg_simple_progression(&info);
                   }),
          0xFFC02060},
-        // Ink stored inverted, as Adobe's encoders write it: each channel is ink times black.
+        // Ink stored inverted, the usual way for CMYK files: each channel is ink times black.
         {"CMYK", makeJpeg(8, 8, 4, JCS_CMYK, solid(64, {200, 100, 50, 128})), 0xFF643219},
     };
     for (const Case& c : cases) {
@@ -541,7 +541,7 @@ TEST(ImageDecoderTest, RefusesCraftedFilesWithTheirReason) {
     // All of a progressive picture's coefficients stay in memory: without subsampling, 6 bytes a
     // pixel, over the working cap for 6000 x 5000 although the pixels themselves are within theirs.
     auto fullProgressive = makeJpeg(16, 16, 3, JCS_RGB, pattern(), [](jpeg_compress_struct& info) {
-        for (int i = 0; i < 3; ++i) info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+        noSubsampling(info);
         jpeg_simple_progression(&info);
     });
     cases.push_back({"progressive coefficients over the working cap", withFrameSize(fullProgressive, 6000, 5000),
@@ -555,7 +555,7 @@ TEST(ImageDecoderTest, RefusesCraftedFilesWithTheirReason) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_TRUE(image.pixels.empty());
     }
-    // Zero bytes, wherever they are.
+    // Zero bytes behind a valid pointer.
     const std::uint8_t nothing[1] = {};
     DecodedImage image;
     std::string error;
