@@ -5,12 +5,15 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-mixer-dev libcairo2-dev libfreetype-dev libstb-dev libpugixml-dev
+  libsdl2-dev libsdl2-mixer-dev libcairo2-dev libfreetype-dev libpugixml-dev
+  libpng-dev libjpeg62-turbo-dev
+  # stb for its image writers only: the art tools' pictures and the tests' golden pictures.
+  libstb-dev
   libx11-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
-    libgtest-dev libbenchmark-dev clang-format
+    libgtest-dev libbenchmark-dev clang-format zlib1g-dev
     xvfb xauth xdotool
     fonts-dejavu-core
     python3-fonttools xfonts-base
