@@ -11,6 +11,7 @@
 #include "platform/Error.hpp"
 #include "platform/Font.hpp"
 #include "platform/Sound.hpp"
+#include "platform/Trace.hpp"
 #include "tests/app/ManifestText.hpp"
 #include "tests/harness/TestSupport.hpp"
 
@@ -67,8 +68,10 @@ TEST_F(DefaultAssetLibraryTest, WithoutAManifestOnlyTheEmbeddedIdsAreKnown) {
 
 TEST_F(DefaultAssetLibraryTest, TheMissingManifestWarningIsOneLineOnStandardOutput) {
     platform::setTraceFunction(nullptr);
+    platform::flushTraceOutput();
     testing::internal::CaptureStdout();
     auto lib = library(std::nullopt);
+    platform::flushTraceOutput();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), missingWarning + "\n");
 }
 
