@@ -5,8 +5,8 @@
 // ready line (app/ReadySignal.hpp).
 //
 //   ProgramProcess run({.executable = exe, .unset = {"DISPLAY"}, .signalReady = true});
-//   ASSERT_TRUE(run.waitForReady(std::chrono::seconds(30)));  // its first frame is on screen
-//   auto status = run.waitFor(harness::PATIENCE);              // none: still running
+//   ASSERT_TRUE(run.waitForReady(harness::PATIENCE));  // its first frame is on screen
+//   auto status = run.waitFor(harness::PATIENCE);       // none: still running
 #include <sys/types.h>
 
 #include <chrono>

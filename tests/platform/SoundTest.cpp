@@ -97,9 +97,14 @@ TEST_F(SoundChannelTest, NothingArrivesUntilTheMainThreadAsks) {
     auto channel = sound.play();
     ASSERT_NE(channel, nullptr);
     watch(*channel);
+    // Long enough for the mixer to finish the 50 ms sound on an idle machine; on a busy one it may
+    // finish later, so the delivery below waits for it.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_TRUE(completions.empty()) << "a completion was dispatched off the main thread's call";
-    EXPECT_EQ(SoundChannel::deliverCompletions(), 1);
+    int delivered = 0;
+    ASSERT_TRUE(
+        harness::waitUntil([&] { return delivered > 0; }, [&] { delivered += SoundChannel::deliverCompletions(); }));
+    EXPECT_EQ(delivered, 1);
     EXPECT_EQ(completions.size(), 1u);
 }
 
