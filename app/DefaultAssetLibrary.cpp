@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "app/EmbeddedFont.hpp"
 #include "app/EmbeddedImages.hpp"
@@ -338,28 +339,48 @@ void DefaultAssetLibrary::_load(Loader loader, const std::string& id, AnyHandler
     ++loading;
 }
 
+DefaultAssetLibrary::WorkerMessage DefaultAssetLibrary::serve(WorkerMessage message) {
+    // The loader travels back too, so that what it holds is released on the main thread.
+    WorkerMessage result{"RESULT", std::move(message.loader), message.id, std::move(message.handler), {}, {}};
+    // A loader that fails hands back no asset; the error is reported on the main thread.
+    try {
+        result.asset = result.loader(result.id);
+    } catch (const std::exception& error) {
+        result.error = error.what();
+    } catch (...) {
+        result.error = "unknown error";
+    }
+    return result;
+}
+
 void DefaultAssetLibrary::_doWork() {
     while (true) {
         std::optional<WorkerMessage> message = workerIncomingQueue.pop(true);
         if (message->head == "EXIT") return;
         if (message->head != "WORK") continue;
-        // The loader travels back too, so that what it holds is released on the main thread.
-        WorkerMessage result{"RESULT", std::move(message->loader), message->id, std::move(message->handler), {}, {}};
-        // A loader that fails hands back no asset; the error is reported on the main thread.
-        try {
-            result.asset = result.loader(result.id);
-        } catch (const std::exception& error) {
-            result.error = error.what();
-        } catch (...) {
-            result.error = "unknown error";
-        }
-        workerResult.add(std::move(result));
+        workerResult.add(serve(std::move(*message)));
     }
 }
 
 void DefaultAssetLibrary::_poll() {
     if (loading > loaded) {
-        if (!workerThread) workerThread = std::make_unique<std::thread>(_doWork);
+        if (!workerThread && !_loadOnMainThread) {
+            try {
+                workerThread = std::make_unique<std::thread>(_doWork);
+            } catch (const std::system_error& error) {
+                // No thread to be had (out of threads, or of address space for a stack): the loads
+                // are done here, one per poll so that frames keep coming between them.
+                _loadOnMainThread = true;
+                TRACE(std::string("Loading assets on the main thread: could not start a thread (") + error.what() +
+                      ")");
+            }
+        }
+        if (_loadOnMainThread) {
+            std::optional<WorkerMessage> message;
+            while ((message = workerIncomingQueue.pop(false)) && message->head != "WORK") {
+            }
+            if (message) workerResult.add(serve(std::move(*message)));
+        }
         while (std::optional<WorkerMessage> message = workerResult.pop(false)) {
             if (message->head != "RESULT") break;
             ++loaded;
@@ -376,19 +397,23 @@ void DefaultAssetLibrary::_poll() {
     }
 }
 
+void DefaultAssetLibrary::stopWorker() {
+    if (!workerThread) return;
+    // Jump the queue so queued work is not run first; a load under way is finished.
+    workerIncomingQueue.push({"EXIT", nullptr, {}, nullptr, {}, {}});
+    workerThread->join();
+    workerThread.reset();
+}
+
 void DefaultAssetLibrary::resetStatics() {
-    if (workerThread) {
-        // Jump the queue so queued work is not run first.
-        workerIncomingQueue.push({"EXIT", nullptr, {}, nullptr, {}, {}});
-        workerThread->join();
-        workerThread.reset();
-    }
+    stopWorker();
     workerIncomingQueue.clear();
     workerResult.clear();
     if (_pollTimer) _pollTimer->stop();
     _pollTimer.reset();
     loaded = 0;
     loading = 0;
+    _loadOnMainThread = false;
 }
 
 namespace {

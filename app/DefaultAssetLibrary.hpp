@@ -119,8 +119,13 @@ public:
     // The worker thread's body.
     static void _doWork();
     // Starts the worker when loads are outstanding, delivers the results that are ready, and stops
-    // the worker when none are outstanding. Runs from a platform timer while loads are queued.
+    // the worker when none are outstanding. Runs from a platform timer while loads are queued. When
+    // no thread can be started, it says so in one trace line and does one queued load itself per
+    // call from then on.
     static void _poll();
+    // Ends the worker thread and waits for it: a load under way is finished, queued ones stay
+    // queued (a later poll starts a worker again). The program's end calls it, on every way out.
+    static void stopWorker();
     // Stops the worker and forgets every queued load (the test harness calls it).
     static void resetStatics();
 
@@ -146,5 +151,10 @@ private:
     std::map<std::string, platform::AssetType> _type;
     std::string _manifestPath;
 
+    // Runs one "WORK" message's loader and answers its "RESULT".
+    static WorkerMessage serve(WorkerMessage message);
+
     static std::shared_ptr<platform::Timer> _pollTimer;
+    // Set once a worker thread could not be started: loads are done by the poll itself.
+    static inline bool _loadOnMainThread = false;
 };

@@ -22,6 +22,7 @@
 #include "platform/MouseEvent.hpp"
 #include "platform/Multitouch.hpp"
 #include "platform/RenderBackend.hpp"
+#include "platform/ProcessGuard.hpp"
 #include "platform/RendererChoice.hpp"
 #include "platform/SlotTable.hpp"
 #include "platform/Sprite.hpp"
@@ -111,6 +112,8 @@ Application::Application(const WindowConfig& config)
                 _window->renderer = SDL_CreateRenderer(_window->window, -1, rendererFlags | SDL_RENDERER_SOFTWARE);
             // A GPU renderer that cannot be made leaves the compositor, which always works.
             _useCpu = !_window->renderer;
+            // An OpenGL renderer makes SDL create the window anew, under another X id.
+            DisplayWatch::watch(_window->window);
         }
         TRACE(std::string("Drawing with ") + (_useCpu ? "the CPU compositor" : "SDL's renderer") + ": " +
               choice.reason);
@@ -176,6 +179,8 @@ std::string fingerKey(const SDL_TouchFingerEvent& e) {
 
 void Application::pollWindowEvents() {
     if (_headless) return;
+    // A hang-up and a window that the window system destroyed end the program as closing it does.
+    if (ProcessGuard::quitSignalled() || DisplayWatch::windowDestroyed()) post(QuitRequested{});
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -407,6 +412,9 @@ void Application::dispatchInput(const SystemEvent& event) {
 }
 
 void Application::fireTimers() {
+    // Lines traced on other threads reach the trace function (the console's, say) here, on this
+    // thread, before anything of this pass can trace after them.
+    deliverTraces();
     Int t = now();
     // Callbacks may start or drop timers: walk a snapshot and prune afterwards.
     auto timers = _timers;

@@ -45,11 +45,17 @@ struct OpenBatch {
 };
 thread_local OpenBatch openBatch;
 
-// The threads that composite batches and fill large rectangles; made at first use, joined at exit.
-// Bitmaps may be drawn on several threads (each its own), so one job runs at a time.
+// The threads that composite batches and fill large rectangles; made at first use, joined by
+// endThreads or at exit. Bitmaps may be drawn on several threads (each its own), so one job runs at
+// a time.
 struct SharedCompositor {
     std::mutex mutex;
-    Compositor compositor;
+    std::unique_ptr<Compositor> compositor;
+    // Caller holds mutex.
+    Compositor& get() {
+        if (!compositor) compositor = std::make_unique<Compositor>();
+        return *compositor;
+    }
 };
 SharedCompositor& sharedCompositor() {
     static SharedCompositor shared;
@@ -87,9 +93,14 @@ void BitmapData::settleBatch() {
     if (target._disposed) return;
     SharedCompositor& shared = sharedCompositor();
     std::lock_guard lock(shared.mutex);
-    shared.compositor.draw(batch.list,
-                           PixelTarget{target._pixels.data(), target._width, target._height, target._width});
+    shared.get().draw(batch.list, PixelTarget{target._pixels.data(), target._width, target._height, target._width});
     target.markChanged();
+}
+
+void BitmapData::endThreads() {
+    SharedCompositor& shared = sharedCompositor();
+    std::lock_guard lock(shared.mutex);
+    shared.compositor.reset();
 }
 
 bool BitmapData::gather(const DrawQuad& quad) {
@@ -157,7 +168,7 @@ void BitmapData::fillRect(const Rectangle& rect, std::uint32_t argb) {
     if (static_cast<std::int64_t>(box.x1 - box.x0) * (box.y1 - box.y0) >= PARALLEL_FILL_PIXELS) {
         SharedCompositor& shared = sharedCompositor();
         std::lock_guard lock(shared.mutex);
-        shared.compositor.fill(target, box.x0, box.y0, box.x1, box.y1, value);
+        shared.get().fill(target, box.x0, box.y0, box.x1, box.y1, value);
     } else {
         Compositor::fillRows(target, box.x0, box.y0, box.x1, box.y1, value);
     }

@@ -129,6 +129,9 @@ public:
     };
     // Composites what the open batch has gathered (nothing when none is open or it is empty).
     static void settleBatch();
+    // Joins the threads that composite batches and large fills (the program's end calls it before
+    // the platform goes); a later draw that needs them starts them again.
+    static void endThreads();
 
 private:
     // Gathers a quad drawn into this bitmap when a batch of it is open; false when none is.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #if defined(TESSALINES_X11)
@@ -29,11 +30,38 @@ bool isHeadlessDriver(std::string_view name) { return name == "offscreen" || nam
     _exit(255);
 }
 
+// Set once the window system reports our window gone; the loop then quits as on a close.
+std::atomic<bool> g_windowDestroyed{false};
+
 #if defined(TESSALINES_X11)
 // Xlib calls this when the connection breaks and calls exit() if it returns. exit() would run
 // the exit handlers and static destructors, and the window system calls made there wait forever
 // for answers; so the process ends here, with only async-signal-safe calls.
 int onIoError(Display*) { endForLostDisplay(); }
+
+// The X id of the game's window once it exists, else 0.
+std::atomic<unsigned long> g_window{0};
+
+// Xlib's own handler prints the whole failed request and calls exit(1). A request that names our
+// window and finds none means the window system destroyed it (another client did, as a window
+// manager's kill does): that is a close, and the requests that still name the window until the loop
+// has quit fail the same way. Any other refusal cannot be told from a fault of ours and ends the
+// process as a lost display does. Called from inside Xlib: no request may be made here.
+int onXError(Display* display, XErrorEvent* error) {
+    const bool aboutAWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
+    const unsigned long ours = g_window.load();
+    if (aboutAWindow && ours != 0 && error->resourceid == ours) {
+        g_windowDestroyed = true;
+        return 0;
+    }
+    if (g_windowDestroyed && (aboutAWindow || error->error_code == BadMatch)) return 0;
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::string line = std::string("Error: the window system refused a request (") + text + ", request " +
+                       std::to_string(error->request_code) + "." + std::to_string(error->minor_code) + ")\n";
+    ProcessGuard::writeAll(STDERR_FILENO, line);
+    _exit(255);
+}
 #endif
 
 // The display connection's socket once the window exists, else -1.
@@ -80,6 +108,8 @@ void DisplayWatch::prepare() {
     }
 #if defined(TESSALINES_X11)
     XSetIOErrorHandler(onIoError);
+    // Before SDL opens the display: SDL's own handler passes what it does not expect on to this one.
+    XSetErrorHandler(onXError);
 #endif
 }
 
@@ -89,6 +119,8 @@ void DisplayWatch::watch(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     g_connection = ConnectionNumber(info.info.x11.display);
+    g_window = info.info.x11.window;
+    g_windowDestroyed = false;
     watchCrashes();
 #else
     (void)window;
@@ -105,6 +137,8 @@ std::string DisplayWatch::windowDrivers() {
     }
     return drivers;
 }
+
+bool DisplayWatch::windowDestroyed() { return g_windowDestroyed; }
 
 const char* DisplayWatch::lostMessage() { return "Error: lost the connection to the display\n"; }
 

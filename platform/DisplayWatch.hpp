@@ -20,8 +20,13 @@ public:
     static void prepare();
     // Once the window exists: a crash inside a library that found the display's connection dead
     // (the GL driver reads replies that never came) ends the process the same way. Any other
-    // crash keeps its usual course.
+    // crash keeps its usual course. Called again once a renderer exists, since making one may
+    // replace the window system's window.
     static void watch(SDL_Window* window);
+    // Whether the window system destroyed the watched window (another client closed it). Requests
+    // that name a window so destroyed are no error; any other request the window system refuses
+    // ends the process with one "Error:" line on standard error and exit code 255.
+    static bool windowDestroyed();
 
     // The video drivers SDL may try when the environment chooses none, comma-separated.
     static std::string windowDrivers();

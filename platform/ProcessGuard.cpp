@@ -9,7 +9,9 @@
 #include <csignal>
 #include <string_view>
 
+#include "platform/BitmapData.hpp"
 #include "platform/Lib.hpp"
+#include "platform/Trace.hpp"
 
 namespace platform {
 
@@ -23,6 +25,10 @@ void openOnDevNull(int fd) {
     dup2(opened, fd);
     close(opened);
 }
+
+volatile std::sig_atomic_t g_quitSignalled = 0;
+
+void onHangUp(int) { g_quitSignalled = 1; }
 
 }  // namespace
 
@@ -39,10 +45,21 @@ bool ProcessGuard::writeAll(int fd, std::string_view text) {
 void ProcessGuard::begin() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) openOnDevNull(fd);
     std::signal(SIGPIPE, SIG_IGN);
+    // SDL turns SIGTERM and SIGINT into a quit request once its events run; a hang-up (the
+    // terminal closed, a session ending) deserves the same clean end. The loop reads the flag.
+    struct sigaction action {};
+    action.sa_handler = onHangUp;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
 }
+
+bool ProcessGuard::quitSignalled() { return g_quitSignalled != 0; }
 
 void ProcessGuard::end() {
     Lib::shutdown();
+    BitmapData::endThreads();
+    endTraceOutput();
     if (SDL_WasInit(SDL_INIT_AUDIO)) {
         int frequency = 0, channels = 0;
         Uint16 format = 0;

@@ -14,12 +14,16 @@ public:
     // connection opened later lands on a standard stream (a window-system connection on
     // descriptor 1 would receive the trace lines), and ignores SIGPIPE so that writing to a
     // reader that has gone away fails with an error instead of killing the process. Call before
-    // anything opens a file.
+    // anything opens a file. A hang-up (SIGHUP) from then on asks the program to quit as SIGTERM
+    // does (quitSignalled).
     static void begin();
+    // Whether a hang-up asked the program to quit; the application's loop polls it.
+    static bool quitSignalled();
 
-    // Ends the platform while `main` still runs: the application, its window and SDL itself. What
-    // static destructors and exit handlers release later then finds no window-system connection
-    // to talk to. Safe to call more than once.
+    // Ends the platform while `main` still runs: the application, its window, the platform's own
+    // threads (the compositor's, and standard output's writer after it has written what it can)
+    // and SDL itself. What static destructors and exit handlers release later then finds no
+    // window-system connection to talk to. Safe to call more than once.
     static void end();
 
     // Writes all of text to the descriptor, again after an interruption; false when the

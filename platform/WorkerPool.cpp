@@ -3,7 +3,11 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <string>
+#include <system_error>
 #include <utility>
+
+#include "platform/Trace.hpp"
 
 namespace platform {
 
@@ -19,7 +23,17 @@ int WorkerPool::usableCores() {
 WorkerPool::WorkerPool(int threads) {
     if (threads <= 0) threads = usableCores();
     _threads.reserve(static_cast<std::size_t>(threads - 1));
-    for (int i = 1; i < threads; ++i) _threads.emplace_back([this] { work(); });
+    for (int i = 1; i < threads; ++i) {
+        try {
+            _threads.emplace_back([this] { work(); });
+        } catch (const std::system_error& error) {
+            // Out of threads or of address space for their stacks: the pool works with those it
+            // has, down to none (the caller then takes every task), rather than end the program.
+            TRACE("Working on " + std::to_string(_threads.size() + 1) + " of " + std::to_string(threads) +
+                  " threads: could not start more (" + error.what() + ")");
+            break;
+        }
+    }
 }
 
 WorkerPool::~WorkerPool() {

@@ -15,7 +15,8 @@ namespace platform {
 class WorkerPool {
 public:
     // threads counts the caller: a pool of 1 starts no thread and runs every task in run().
-    // 0 or less means one per processor core that this process may run on.
+    // 0 or less means one per processor core that this process may run on. Threads that cannot be
+    // started are done without (one trace line says so); size() tells how many there are.
     explicit WorkerPool(int threads = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;

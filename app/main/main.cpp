@@ -1,9 +1,10 @@
 // Process entry: runs the program and turns an error that nothing handled into the "Error" box
-// and exit code -1. Closing the window ends the program normally (exit code 0). The platform ends
-// here too, before static destructors and exit handlers run.
+// and exit code -1. Closing the window ends the program normally (exit code 0). The program's
+// threads and the platform end here too, before static destructors and exit handlers run.
 #include <exception>
 
 #include "app/ApplicationMain.hpp"
+#include "app/DefaultAssetLibrary.hpp"
 #include "app/ReadySignal.hpp"
 #include "platform/FatalError.hpp"
 #include "platform/ProcessGuard.hpp"
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     platform::ProcessGuard::begin();
     platform::System::setArgs(argc, argv);
     int status = run();
+    // Whichever way the program left its loop, the asset loader may be mid-load: its thread ends
+    // here, before the platform does (which ends the platform's own threads).
+    DefaultAssetLibrary::stopWorker();
     platform::ProcessGuard::end();
     return status;
 }

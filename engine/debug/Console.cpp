@@ -108,8 +108,7 @@ void Console::traceLog(const std::string& message, const std::string& unit, Int 
     LOG.push_back(entry);
     entry += '\n';
     // Straight to standard output: the trace function is this very function.
-    std::fwrite(entry.data(), 1, entry.size(), stdout);
-    std::fflush(stdout);
+    platform::writeTraceOutput(entry);
     if (_enabled && _sprite->visible) updateLog();
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -17,7 +18,6 @@
 #include "tests/harness/ProgramProcess.hpp"
 
 using namespace com::quorvel;
-using namespace std::chrono_literals;
 
 TEST(ApplicationMain, StartsTheGameOnAConfiguredStage) {
     harness::Harness h({.open = false});
@@ -93,21 +93,25 @@ harness::ProgramOptions offDisplay(const char* driver) {
 TEST(ProgramExit, AnErrorAtStartEndsWithTheErrorMessageAndMinusOne) {
     harness::ProgramProcess program(offDisplay("no-such-driver"));
     ASSERT_TRUE(program.started());
-    EXPECT_FALSE(program.waitForReady(60s)) << "a program that cannot start said it was ready";
-    auto status = program.waitFor(60s);
+    EXPECT_FALSE(program.waitForReady(harness::PATIENCE)) << "a program that cannot start said it was ready";
+    auto status = program.waitFor(harness::PATIENCE);
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 255");
     EXPECT_NE(program.errorOutput().find("Error: "), std::string::npos) << program.errorOutput();
 }
 
-TEST(ProgramExit, AQuitRequestEndsWithZero) {
-    harness::ProgramProcess program(offDisplay("dummy"));
-    ASSERT_TRUE(program.started());
-    // Ready once a frame is presented: the loop runs, and SDL turns SIGTERM into a quit request,
-    // as closing the window does.
-    ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
-    program.signal(SIGTERM);
-    auto status = program.waitFor(60s);
-    ASSERT_TRUE(status) << "still running after a quit request";
-    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+TEST(ProgramExit, AQuitRequestOrAHangUpEndsWithZero) {
+    // SDL turns SIGTERM and SIGINT into a quit request, as closing the window does; a hang-up (the
+    // terminal or the session going away) gets the same clean end.
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
+        harness::ProgramProcess program(offDisplay("dummy"));
+        ASSERT_TRUE(program.started());
+        // Ready once a frame is presented: the loop runs.
+        ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
+        program.signal(number);
+        auto status = program.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "still running after the signal";
+        EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    }
 }

@@ -12,6 +12,7 @@
 #include "platform/Error.hpp"
 #include "platform/Font.hpp"
 #include "platform/Sound.hpp"
+#include "platform/Trace.hpp"
 #include "tests/app/ManifestText.hpp"
 #include "tests/harness/TestSupport.hpp"
 
@@ -68,8 +69,10 @@ TEST_F(DefaultAssetLibraryTest, WithoutAManifestOnlyTheEmbeddedIdsAreKnown) {
 
 TEST_F(DefaultAssetLibraryTest, TheMissingManifestWarningIsOneLineOnStandardOutput) {
     platform::setTraceFunction(nullptr);
+    platform::flushTraceOutput();
     testing::internal::CaptureStdout();
     auto lib = library(std::nullopt);
+    platform::flushTraceOutput();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), missingWarning + "\n");
 }
 

@@ -1,6 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <thread>
 
 #include "app/DefaultAssetLibrary.hpp"
@@ -11,6 +19,7 @@
 #include "platform/Sound.hpp"
 #include "tests/app/ManifestText.hpp"
 #include "tests/harness/Harness.hpp"
+#include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 
 using manifesttext::record;
@@ -27,10 +36,11 @@ protected:
     }
 
     // Steps the application clock (which polls the worker's results) until done() holds, for at
-    // most five seconds of real time.
+    // most a minute of real time: the loads take milliseconds, but a machine loaded several times
+    // over its cores may leave the worker unscheduled for seconds. The limit only catches a hang.
     template <class Done>
     bool pumpUntil(Done done) {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > limit) return false;
             h.advance(1);
@@ -129,6 +139,94 @@ TEST_F(LoadingWorkerTest, LiveReloadAndTheWorkerDoNotTouchTheMapsTogether) {
     ASSERT_TRUE(pumpUntil([&] { return delivered == 300; }));
     EXPECT_EQ(readable, 300);
     EXPECT_TRUE(lib->exists("r59-39", platform::AssetType::TEXT));
+}
+
+TEST_F(LoadingWorkerTest, QuittingDuringALoadWaitsForItAndStartsNoOther) {
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> ran{0};
+    bool handled = false;
+    lib->_load(
+        [&, released](const std::string&) -> std::any {
+            ++ran;
+            started.set_value();
+            released.wait();
+            return std::string("slow");
+        },
+        "slow", [&](const std::any&) { handled = true; });
+    lib->_load([&](const std::string&) -> std::any { return ++ran; }, "queued", nullptr);
+    auto running = started.get_future();
+    ASSERT_TRUE(pumpUntil([&] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+
+    // The program quits (its end stops the loader) while the first load still runs: the end waits
+    // for that load instead of destroying a running thread, and runs nothing that was queued.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release.set_value();
+    });
+    DefaultAssetLibrary::stopWorker();
+    releaser.join();
+    EXPECT_EQ(DefaultAssetLibrary::workerThread, nullptr);
+    EXPECT_EQ(ran, 1) << "a load queued behind the quit was run";
+    EXPECT_FALSE(handled) << "a result was delivered after the quit";
+}
+
+// Run only by the test below, in a copy of this program where no thread can be started.
+TEST_F(LoadingWorkerTest, DISABLED_WithoutThreads) {
+    harness::TraceCapture traces;
+    auto main = std::this_thread::get_id();
+    std::optional<std::string> poem;
+    std::shared_ptr<platform::BitmapData> play;
+    lib->loadText("poem", [&](std::optional<std::string> text) {
+        EXPECT_EQ(std::this_thread::get_id(), main);
+        poem = text;
+    });
+    lib->loadBitmapData("graphics/debug/console_play.png",
+                        [&](std::shared_ptr<platform::BitmapData> bitmap) { play = bitmap; });
+    ASSERT_TRUE(pumpUntil([&] { return DefaultAssetLibrary::loaded == 2; }));
+    EXPECT_EQ(DefaultAssetLibrary::workerThread, nullptr);
+    EXPECT_EQ(poem, "Zuv hesite");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->get_width(), 20);
+    auto lines = traces.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("Loading assets on the main thread: could not start a thread") !=
+                                       std::string::npos;
+                            }),
+              1)
+        << testing::PrintToString(lines);
+}
+
+TEST(LoadingWorker, WithoutThreadsTheLoadsAreDoneOnTheMainThread) {
+#ifndef TESSALINES_NO_THREADS
+    GTEST_SKIP() << "this build has no library that refuses threads";
+#else
+    // This test program again, with every thread it asks for refused (as under a resource limit),
+    // running only the test above; the compositor of its off-screen stage works without threads too.
+    harness::ScopedDirectory dir;
+    int output = open((dir.path() / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
+    harness::ProgramOptions options;
+    options.executable = "/proc/self/exe";
+    options.arguments = {"--gtest_also_run_disabled_tests", "--gtest_filter=LoadingWorkerTest.DISABLED_WithoutThreads"};
+    options.output = harness::ProgramOptions::Output::Given;
+    options.outputFd = output;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.set = {{"LD_PRELOAD", TESSALINES_NO_THREADS},
+                   // The sanitizer's run-time then loads second, which it would otherwise refuse.
+                   {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+    options.unset = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"};
+    harness::ProgramProcess child(options);
+    close(output);
+    ASSERT_TRUE(child.started());
+    auto status = child.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    std::ifstream in(dir.path() / "output");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << text << child.errorOutput();
+    EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text << child.errorOutput();
+#endif
 }
 
 }  // namespace

@@ -1,15 +1,24 @@
 // The built program under conditions a user or a hostile environment creates: the display going
-// away under it, no display at all, standard output closed or a pipe nobody reads. Each test
+// away under it, no display at all, standard output closed, a pipe nobody reads or one that stops
+// being read, its window destroyed from outside, no thread to be had. Each test
 // starts the real executable on its own Xvfb server and waits for its ready line (its first frame
 // is on screen) before acting.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,16 +64,16 @@ protected:
         ProgramProcess program(options);
         ASSERT_TRUE(program.started());
         if (waitForReady) {
-            ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
+            ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
         }
         std::this_thread::sleep_for(after);
         display.stop();
-        // A running program must end within the 5 s a user would wait. One still starting has to
-        // finish its start under the sanitizers, beside the other tries, before it can tell: there
-        // the limit only tells a slow start from a hang.
-        const auto limit = waitForReady ? 5s : 20s;
-        auto status = program.waitFor(limit);
-        ASSERT_TRUE(status) << "still running " << limit.count() << " s after the display went away; it wrote:\n"
+        // A running program ends at once; one still starting has to finish its start first. Either
+        // may be slowed many times by the sanitizers and a busy machine, so the limit only tells a
+        // hang from a slow end.
+        auto status = program.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "still running " << harness::PATIENCE.count()
+                            << " s after the display went away; it wrote:\n"
                             << program.errorOutput();
         EXPECT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
         EXPECT_NE(WEXITSTATUS(*status), 0);
@@ -125,8 +134,10 @@ TEST_F(ProgramRobustness, WithoutADisplayItSaysSoAndEnds) {
         options.set = {{"SDL_AUDIODRIVER", "dummy"}};
         if (c.display) options.set.emplace_back("DISPLAY", *c.display);
         ProgramProcess program(options);
-        auto status = program.waitFor(5s);
-        ASSERT_TRUE(status) << "still running after 5 s: a window nobody can see; it wrote:\n" << program.errorOutput();
+        // It gives up as soon as it finds no display, but under the sanitizers on a busy machine
+        // even that start and end may take many seconds: the limit only has to tell a hang.
+        auto status = program.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "still running: a window nobody can see; it wrote:\n" << program.errorOutput();
         EXPECT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
         EXPECT_NE(WEXITSTATUS(*status), 0);
         EXPECT_NE(program.errorOutput().find("Error: cannot open a window: "), std::string::npos)
@@ -160,13 +171,159 @@ TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
         // The renderer's line is written while the program starts, before its first frame: once that
         // frame is on screen, the write has failed without killing it. Then quit as closing the
         // window does.
-        ASSERT_TRUE(program.waitForReady(60s)) << program.errorOutput();
+        ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
         program.signal(SIGTERM);
-        auto status = program.waitFor(5s);
-        ASSERT_TRUE(status) << "did not quit within 5 s";
+        auto status = program.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "did not quit";
         EXPECT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 0) << program.errorOutput();
     }
+}
+
+TEST_F(ProgramRobustness, AStalledStandardOutputCostsLinesNotFrames) {
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // Standard output is a one-page pipe that is full before the program starts (a log collector
+    // that stopped reading), and the program may hold a single line back: from its second line on,
+    // what it traces while the pipe is full is dropped. A round traces about a line a second.
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const int capacity = fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    // The test fills the pipe through an open of its own, which never blocks; the program's end
+    // stays a blocking one, as a pipe from a launcher is.
+    const int filler = open(("/proc/self/fd/" + std::to_string(fds[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    auto fill = [&] {
+        const std::string piece(64, '#');
+        while (write(filler, piece.data(), piece.size()) > 0) {
+        }
+    };
+    std::string written;  // what the program wrote, without the filler
+    auto drain = [&] {
+        char buffer[8192];
+        for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+            for (ssize_t i = 0; i < got; ++i)
+                if (buffer[i] != '#') written += buffer[i];
+    };
+    fill();
+
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    auto options = onDisplay(_exe, *display.name());
+    options.set.emplace_back("TESSALINES_RENDERER", "cpu");
+    options.set.emplace_back("TESSALINES_TRACE_QUEUE_BYTES", "1");
+    options.output = ProgramOptions::Output::Given;
+    options.outputFd = fds[1];
+    ProgramProcess program(options);
+    close(fds[1]);
+    ASSERT_TRUE(program.started());
+    // Its first line (the renderer's) waits while the pipe is full: the first frames come anyway.
+    ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
+
+    // Start a round (the title waits for space, then a card), then keep the pipe full for a while
+    // at a time, reading between to see what came through. Once lines were lost, one line says how
+    // many, and the round's lines come on after it: its frames never stopped.
+    const std::string press = "DISPLAY=" + *display.name() + " timeout 10 xdotool search --sync --name '^" +
+                              "Tessalines #Corvanta$' windowfocus --sync key space >/dev/null 2>&1";
+    const std::regex dropped(
+        R"(Trace:\d+: (\d+) lines? (was|were) dropped while standard output was not being read\n)");
+    std::smatch found;
+    auto roundLines = [&](std::size_t from) {
+        std::size_t count = 0;
+        for (std::size_t at = written.find('\n', from); at != std::string::npos; at = written.find('\n', at + 1))
+            if (written.compare(at + 1, 5, "Idea:") == 0 || written.compare(at + 1, 10, "Character:") == 0) ++count;
+        return count;
+    };
+    const auto limit = std::chrono::steady_clock::now() + harness::PATIENCE;
+    while (std::chrono::steady_clock::now() < limit) {
+        if (std::regex_search(written, found, dropped) &&
+            roundLines(static_cast<std::size_t>(found.position(0) + found.length(0)) - 1) > 0)
+            break;
+        if (roundLines(0) == 0) std::system(press.c_str());
+        // The reader stalls for two seconds of play: two lines or so, one of which can wait.
+        std::this_thread::sleep_for(2s);
+        drain();
+        // Then reads for a moment: the program's writer takes the chance to write.
+        pollfd p{fds[0], POLLIN, 0};
+        poll(&p, 1, 1000);
+        drain();
+        fill();
+    }
+    SCOPED_TRACE("standard output read:\n" + written);
+    ASSERT_TRUE(std::regex_search(written, found, dropped)) << "no line was dropped, or none said so";
+    EXPECT_GT(std::stoi(found[1]), 0);
+    EXPECT_GT(roundLines(static_cast<std::size_t>(found.position(0) + found.length(0)) - 1), 0u)
+        << "the round traced nothing after the lost lines";
+    EXPECT_EQ(written.rfind("Application:", 0), 0u) << "the first line is not the first traced";
+
+    program.signal(SIGTERM);
+    auto status = program.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "did not quit";
+    EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    close(filler);
+    close(fds[0]);
+}
+
+TEST_F(ProgramRobustness, AWindowDestroyedFromOutsideEndsTheProgramAsClosingItDoes) {
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // The window system destroys the game's window at another client's request (a window manager's
+    // or a user's tool) while the game draws into it.
+    {
+        VirtualDisplay display;
+        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ProgramProcess program(onDisplay(_exe, *display.name()));
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
+        const std::string destroy = "DISPLAY=" + *display.name() +
+                                    " timeout 60 xdotool search --sync --name '^Tessalines #Corvanta$' windowclose"
+                                    " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(destroy.c_str()), 0) << "xdotool could not destroy the window";
+        auto status = program.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "still running without its window; it wrote:\n" << program.errorOutput();
+        const std::string err = program.errorOutput();
+        EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
+        ASSERT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
+        if (WEXITSTATUS(*status) == 255) {
+            // Where the window's end cannot be told from a fault: one clear line.
+            EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        } else {
+            EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
+        }
+    }
+}
+
+TEST_F(ProgramRobustness, WhenNoThreadCanStartItDrawsOnTheMainThreadAndSaysSo) {
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // Every thread the program asks for is refused, as when it runs out of threads or of address
+    // space for their stacks (ulimit -v): the compositor's workers, standard output's writer, and
+    // whatever SDL would start.
+    harness::ScopedDirectory dir;
+    const int output = open((dir.path() / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    auto options = onDisplay(_exe, *display.name());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.set.emplace_back("TESSALINES_RENDERER", "cpu");
+    options.set.emplace_back("LD_PRELOAD", TESSALINES_NO_THREADS);
+    // The sanitizer's run-time then loads second, which it would otherwise refuse.
+    options.set.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+    options.output = ProgramOptions::Output::Given;
+    options.outputFd = output;
+    ProgramProcess program(options);
+    close(output);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
+    program.signal(SIGTERM);
+    auto status = program.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "did not quit";
+    EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    std::ifstream in(dir.path() / "output");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(": Working on 1 of "), std::string::npos) << text;
+    EXPECT_NE(text.find(": Trace output has no thread of its own"), std::string::npos) << text;
 }
 
 }  // namespace

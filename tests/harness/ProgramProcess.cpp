@@ -72,7 +72,10 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     envp.push_back(nullptr);
     std::string executable = options.executable.string();
     std::string errorFile = _errorFile.string();
-    char* argv[] = {executable.data(), nullptr};
+    std::vector<std::string> arguments = options.arguments;
+    std::vector<char*> argv{executable.data()};
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     _pid = fork();
     if (_pid == 0) {
         int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -89,6 +92,9 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
             case ProgramOptions::Output::BrokenPipe:
                 dup2(brokenPipe[1], STDOUT_FILENO);
                 break;
+            case ProgramOptions::Output::Given:
+                dup2(options.outputFd, STDOUT_FILENO);
+                break;
         }
         int keep = STDERR_FILENO;
         if (options.signalReady) {
@@ -101,7 +107,7 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
         }
         // Nothing but the standard descriptors (and the ready pipe) reaches the program.
         for (int fd = keep + 1; fd < 1024; ++fd) close(fd);
-        execve(argv[0], argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (brokenPipe[1] >= 0) close(brokenPipe[1]);

@@ -5,8 +5,8 @@
 // ready line (app/ReadySignal.hpp).
 //
 //   ProgramProcess run({.executable = exe, .unset = {"DISPLAY"}, .signalReady = true});
-//   ASSERT_TRUE(run.waitForReady(std::chrono::seconds(30)));  // its first frame is on screen
-//   auto status = run.waitFor(std::chrono::seconds(5));       // none: still running
+//   ASSERT_TRUE(run.waitForReady(harness::PATIENCE));  // its first frame is on screen
+//   auto status = run.waitFor(harness::PATIENCE);       // none: still running
 #include <sys/types.h>
 
 #include <chrono>
@@ -18,12 +18,21 @@
 
 namespace harness {
 
+// How long a test waits for a program to do what takes it a second or two (start and show its first
+// frame, end after a quit): the only thing the limit must tell is a hang, which never ends, from a
+// machine busy several times over its cores, where a start under the sanitizers takes many times
+// its usual time.
+inline constexpr std::chrono::seconds PATIENCE{120};
+
 struct ProgramOptions {
     std::filesystem::path executable;
+    std::vector<std::string> arguments;                    // after the program's name
     std::vector<std::string> unset;                        // environment variables to remove
     std::vector<std::pair<std::string, std::string>> set;  // and to set
-    // Standard output: /dev/null, closed, or a pipe whose reader has already gone away.
-    enum class Output { Discarded, Closed, BrokenPipe } output = Output::Discarded;
+    // Standard output: /dev/null, closed, a pipe whose reader has already gone away, or outputFd
+    // (which the caller keeps and closes).
+    enum class Output { Discarded, Closed, BrokenPipe, Given } output = Output::Discarded;
+    int outputFd = -1;
     // Hands the program a pipe as descriptor 3 (named by TESSALINES_READY_FD) for waitForReady.
     bool signalReady = false;
 };

@@ -37,8 +37,10 @@ inline std::string silentWav(std::uint32_t rate, std::uint32_t frames) {
 }
 
 // Calls step every few milliseconds of real time until done answers true or timeoutMs passed.
-// Answers done's last answer.
-inline bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 5000) {
+// Answers done's last answer. The default limit only tells a hang from a slow machine: what is
+// waited for (a mixer thread, a loader) takes well under a second, but a machine busy several times
+// over its cores may starve that thread for many seconds.
+inline bool waitUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 60000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;

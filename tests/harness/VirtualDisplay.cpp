@@ -40,7 +40,9 @@ VirtualDisplay::VirtualDisplay() {
     // Xvfb writes its display number once it accepts connections.
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Xvfb is ready in well under a second; a machine busy several times over its cores may take
+    // many times that, and this only has to tell a server that will never answer.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline && poll(&p, 1, 200) >= 0) {
         if (!(p.revents & (POLLIN | POLLHUP))) continue;
         char c;

@@ -97,9 +97,14 @@ TEST_F(SoundChannelTest, NothingArrivesUntilTheMainThreadAsks) {
     auto channel = sound.play();
     ASSERT_NE(channel, nullptr);
     watch(*channel);
+    // Long enough for the mixer to finish the 50 ms sound on an idle machine; on a busy one it may
+    // finish later, so the delivery below waits for it.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_TRUE(completions.empty()) << "a completion was dispatched off the main thread's call";
-    EXPECT_EQ(SoundChannel::deliverCompletions(), 1);
+    int delivered = 0;
+    ASSERT_TRUE(
+        harness::waitUntil([&] { return delivered > 0; }, [&] { delivered += SoundChannel::deliverCompletions(); }));
+    EXPECT_EQ(delivered, 1);
     EXPECT_EQ(completions.size(), 1u);
 }
 
@@ -108,8 +113,7 @@ TEST_F(SoundChannelTest, ANegativeLoopCountPlaysOnceAndCompletes) {
     auto channel = sound.play(0, -1);
     ASSERT_NE(channel, nullptr);
     watch(*channel);
-    EXPECT_TRUE(
-        harness::waitUntil([&] { return !completions.empty(); }, [] { SoundChannel::deliverCompletions(); }, 2000))
+    EXPECT_TRUE(harness::waitUntil([&] { return !completions.empty(); }, [] { SoundChannel::deliverCompletions(); }))
         << "a sound asked to loop -1 times never completed";
 }
 
@@ -133,14 +137,20 @@ TEST_F(SoundChannelTest, StopFreezesThePositionAndSuppressesTheCompletion) {
 
 TEST_F(SoundChannelTest, PlaysFromTheStartTime) {
     Sound sound("audio/long.wav");
+    auto whole = sound.play();
     auto late = sound.play(900);
+    ASSERT_NE(whole, nullptr);
     ASSERT_NE(late, nullptr);
     EXPECT_GE(late->get_position(), 900);
-    watch(*late);
-    // 100 ms are left: it completes long before the whole second would have passed.
-    auto began = std::chrono::steady_clock::now();
-    ASSERT_TRUE(harness::waitUntil([&] { return !completions.empty(); }, [] { SoundChannel::deliverCompletions(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(800));
+    // Both play side by side through the one mixer, which advances them together: the one begun
+    // 900 ms in has 100 ms left and ends first, however slowly a loaded machine runs the mixer.
+    std::vector<const SoundChannel*> ended;
+    for (const auto& channel : {whole, late})
+        channel->addEventListener(platform::Event::SOUND_COMPLETE,
+                                  [&ended, c = channel.get()](platform::Event&) { ended.push_back(c); });
+    ASSERT_TRUE(harness::waitUntil([&] { return !ended.empty(); }, [] { SoundChannel::deliverCompletions(); }));
+    EXPECT_EQ(ended[0], late.get()) << "the sound begun at 0 ended first";
+    whole->stop();
 
     // A start at or past the end plays nothing and completes at the next delivery.
     completions.clear();

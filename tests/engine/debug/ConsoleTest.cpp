@@ -78,8 +78,10 @@ TEST(ConsoleLog, TracesGoBackToStandardOutputOnceTheCapturingConsoleIsGone) {
         rig.console->enable(TraceCapture::Yes);
         rig.console.reset();
     }  // the harness drops QVL's console too
+    platform::flushTraceOutput();
     testing::internal::CaptureStdout();
     platform::trace("after", "Unit", 3);
+    platform::flushTraceOutput();
     std::string out = testing::internal::GetCapturedStdout();
     platform::setTraceFunction({});
     EXPECT_EQ(out, "Unit:3: after\n");

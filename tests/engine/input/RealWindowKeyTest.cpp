@@ -60,10 +60,11 @@ TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
     };
     auto sawAll = [] { return Input::pressed(Key::A) && Input::pressed(Key::TILDE) && Input::pressed(Key::SPACE); };
     // Focus the window and type; repeat until the keys arrive (the window manager-less server may
-    // take a moment to map and focus the window on a loaded machine).
+    // take a moment to map and focus the window on a loaded machine, where each try is slow too:
+    // the limit only tells keys that never come).
     const std::string type = "timeout 10 xdotool search --sync --name '^" + title +
                              "$' windowfocus --sync key --delay 20 a grave space >/dev/null 2>&1";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!sawAll() && std::chrono::steady_clock::now() < deadline) {
         pump();
         Input::update();
