@@ -30,33 +30,53 @@ enum class BlendFactor : std::uint8_t {
     ONE_MINUS_DST_ALPHA,
 };
 
+// Each mode's formula for one channel, before clamping to 255: source and destination channel,
+// source and destination alpha, all premultiplied 0..255.
+namespace blendformula {
+constexpr std::uint32_t normal(std::uint32_t sc, std::uint32_t dc, std::uint32_t sa, std::uint32_t) {
+    return sc + pixel::div255(dc * (255 - sa));
+}
+constexpr std::uint32_t add(std::uint32_t sc, std::uint32_t dc, std::uint32_t, std::uint32_t) { return sc + dc; }
+constexpr std::uint32_t multiply(std::uint32_t sc, std::uint32_t dc, std::uint32_t sa, std::uint32_t da) {
+    return pixel::div255(sc * dc) + pixel::div255(sc * (255 - da)) + pixel::div255(dc * (255 - sa));
+}
+constexpr std::uint32_t screen(std::uint32_t sc, std::uint32_t dc, std::uint32_t, std::uint32_t) {
+    return sc + dc - pixel::div255(sc * dc);
+}
+
+// A channel formula applied to the four channels of two premultiplied pixels: one call per pixel
+// through the table, the channels inlined.
+template <std::uint32_t (*F)(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)>
+constexpr std::uint32_t eachChannel(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t sa = pixel::channel(s, 24), da = pixel::channel(d, 24);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t v = F(pixel::channel(s, shift), pixel::channel(d, shift), sa, da);
+        out |= (v < 255 ? v : 255) << shift;
+    }
+    return out;
+}
+}  // namespace blendformula
+
 struct BlendModeInfo {
     BlendMode mode;
     const char* name;
-    // One channel of the result before clamping to 255: source and destination channel, source and
-    // destination alpha, all premultiplied 0..255.
-    std::uint32_t (*channel)(std::uint32_t sc, std::uint32_t dc, std::uint32_t sa, std::uint32_t da);
+    // Premultiplied source s composited onto premultiplied destination d.
+    std::uint32_t (*blend)(std::uint32_t s, std::uint32_t d);
     // result = source·srcColor + destination·dstColor (alpha likewise), both added. A frame is
     // opaque, so a mode whose CPU formula has a term in (1 − da) may leave it out here.
     BlendFactor srcColor, dstColor, srcAlpha, dstAlpha;
 };
 
 inline constexpr std::array<BlendModeInfo, 4> BLEND_MODES{{
-    {BlendMode::NORMAL, "normal",
-     [](std::uint32_t sc, std::uint32_t dc, std::uint32_t sa, std::uint32_t) {
-         return sc + pixel::div255(dc * (255 - sa));
-     },
-     BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA, BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA},
-    {BlendMode::ADD, "add", [](std::uint32_t sc, std::uint32_t dc, std::uint32_t, std::uint32_t) { return sc + dc; },
-     BlendFactor::ONE, BlendFactor::ONE, BlendFactor::ONE, BlendFactor::ONE},
-    {BlendMode::MULTIPLY, "multiply",
-     [](std::uint32_t sc, std::uint32_t dc, std::uint32_t sa, std::uint32_t da) {
-         return pixel::div255(sc * dc) + pixel::div255(sc * (255 - da)) + pixel::div255(dc * (255 - sa));
-     },
-     BlendFactor::DST_COLOR, BlendFactor::ONE_MINUS_SRC_ALPHA, BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA},
-    {BlendMode::SCREEN, "screen",
-     [](std::uint32_t sc, std::uint32_t dc, std::uint32_t, std::uint32_t) { return sc + dc - pixel::div255(sc * dc); },
-     BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_COLOR, BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA},
+    {BlendMode::NORMAL, "normal", blendformula::eachChannel<blendformula::normal>, BlendFactor::ONE,
+     BlendFactor::ONE_MINUS_SRC_ALPHA, BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA},
+    {BlendMode::ADD, "add", blendformula::eachChannel<blendformula::add>, BlendFactor::ONE, BlendFactor::ONE,
+     BlendFactor::ONE, BlendFactor::ONE},
+    {BlendMode::MULTIPLY, "multiply", blendformula::eachChannel<blendformula::multiply>, BlendFactor::DST_COLOR,
+     BlendFactor::ONE_MINUS_SRC_ALPHA, BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA},
+    {BlendMode::SCREEN, "screen", blendformula::eachChannel<blendformula::screen>, BlendFactor::ONE,
+     BlendFactor::ONE_MINUS_SRC_COLOR, BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA},
 }};
 
 static_assert(BLEND_MODES.size() == BLEND_MODE_COUNT, "every blend mode needs its row in BLEND_MODES");
@@ -76,17 +96,10 @@ constexpr const BlendModeInfo& blendModeInfo(BlendMode mode) {
 
 namespace pixel {
 
-// Composites premultiplied s onto premultiplied d with mode's formula, per channel. The reference
-// the vector kernels are compared against.
+// Composites premultiplied s onto premultiplied d with mode's formula. The reference the vector
+// kernels are compared against.
 constexpr std::uint32_t blend(std::uint32_t s, std::uint32_t d, BlendMode mode) {
-    const auto formula = blendModeInfo(mode).channel;
-    const std::uint32_t sa = channel(s, 24), da = channel(d, 24);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t v = formula(channel(s, shift), channel(d, shift), sa, da);
-        out |= (v < 255 ? v : 255) << shift;
-    }
-    return out;
+    return blendModeInfo(mode).blend(s, d);
 }
 
 }  // namespace pixel

@@ -11,7 +11,7 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libbenchmark-dev clang-format
-    xvfb xauth xdotool
+    xvfb xauth xdotool libgl1-mesa-dri
     fonts-dejavu-core
   )
 fi
