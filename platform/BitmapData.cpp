@@ -454,6 +454,9 @@ TextureCache* BitmapData::texture(std::uint64_t backendId) const {
 }
 
 void BitmapData::setTexture(std::uint64_t backendId, std::unique_ptr<TextureCache> texture) const {
+    // A back end that starts over (a resized off-screen renderer) comes back under a new id: the
+    // entries its old renderer left are dead, and go here rather than pile up for the bitmap's life.
+    std::erase_if(_textures, [](const auto& entry) { return !entry.second || !entry.second->alive(); });
     for (auto& [id, slot] : _textures)
         if (id == backendId) {
             slot = std::move(texture);
@@ -463,5 +466,7 @@ void BitmapData::setTexture(std::uint64_t backendId, std::unique_ptr<TextureCach
 }
 
 void BitmapData::dropTextures() const { _textures.clear(); }
+
+std::size_t BitmapData::textureCount() const { return _textures.size(); }
 
 }  // namespace platform

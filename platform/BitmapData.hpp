@@ -114,6 +114,8 @@ public:
     TextureCache* texture(std::uint64_t backendId) const;
     void setTexture(std::uint64_t backendId, std::unique_ptr<TextureCache> texture) const;
     void dropTextures() const;
+    // Back ends' entries held now, live or not yet dropped.
+    std::size_t textureCount() const;
 
     // While a batch of a bitmap is open, the draws of other bitmaps into it (draw() without a clip
     // rectangle, and copyPixels with mergeAlpha and no alpha bitmap) are gathered and then

@@ -23,10 +23,17 @@ struct DrawQuad {
     // channels in 0..255 (order r, g, b, a). Multipliers may exceed 1; results are clamped.
     float mul[4] = {1, 1, 1, 1};
     float off[4] = {0, 0, 0, 0};
+    // Frame pixels the quad may touch, [clipLeft, clipRight) × [clipTop, clipBottom): what a mask
+    // leaves of a turned quad (upright ones are cut to the mask's box instead). Unclipped by default.
+    std::int32_t clipLeft = INT32_MIN, clipTop = INT32_MIN, clipRight = INT32_MAX, clipBottom = INT32_MAX;
     // Borrowed for the frame: the display list (or the tile batch's sheet) keeps it alive.
     const BitmapData* texture = nullptr;
     BlendMode blend = BlendMode::NORMAL;
     bool smooth = false;
+
+    bool clipped() const {
+        return clipLeft != INT32_MIN || clipTop != INT32_MIN || clipRight != INT32_MAX || clipBottom != INT32_MAX;
+    }
 };
 
 class DrawList {

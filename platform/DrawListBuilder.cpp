@@ -21,16 +21,18 @@ void setQuadMatrix(DrawQuad& q, const Matrix& m) {
     q.ty = static_cast<float>(m.ty);
 }
 
-void setQuadColor(DrawQuad& q, const ColorTransform& ct) {
-    q.mul[0] = static_cast<float>(ct.redMultiplier);
-    q.mul[1] = static_cast<float>(ct.greenMultiplier);
-    q.mul[2] = static_cast<float>(ct.blueMultiplier);
-    q.mul[3] = static_cast<float>(ct.alphaMultiplier);
-    q.off[0] = static_cast<float>(ct.redOffset);
-    q.off[1] = static_cast<float>(ct.greenOffset);
-    q.off[2] = static_cast<float>(ct.blueOffset);
-    q.off[3] = static_cast<float>(ct.alphaOffset);
+void unpackColor(const ColorTransform& ct, float mul[4], float off[4]) {
+    mul[0] = static_cast<float>(ct.redMultiplier);
+    mul[1] = static_cast<float>(ct.greenMultiplier);
+    mul[2] = static_cast<float>(ct.blueMultiplier);
+    mul[3] = static_cast<float>(ct.alphaMultiplier);
+    off[0] = static_cast<float>(ct.redOffset);
+    off[1] = static_cast<float>(ct.greenOffset);
+    off[2] = static_cast<float>(ct.blueOffset);
+    off[3] = static_cast<float>(ct.alphaOffset);
 }
+
+void setQuadColor(DrawQuad& q, const ColorTransform& ct) { unpackColor(ct, q.mul, q.off); }
 
 Rectangle maskBox(const DisplayObject& object, const DisplayObject& mask, const Matrix& m) {
     Matrix at = mask.get_matrix();
@@ -95,17 +97,11 @@ void appendGraphics(const Graphics& graphics, DrawList& list, const Matrix& m, c
             q = tile;
             setQuadMatrix(q, at);
             // The tile's colour (multipliers only) comes before the object's transform.
+            float objectMul[4], objectOff[4];
+            unpackColor(ct, objectMul, objectOff);
             for (int k = 0; k < 4; ++k) {
-                float objectMul = k == 0   ? static_cast<float>(ct.redMultiplier)
-                                  : k == 1 ? static_cast<float>(ct.greenMultiplier)
-                                  : k == 2 ? static_cast<float>(ct.blueMultiplier)
-                                           : static_cast<float>(ct.alphaMultiplier);
-                float objectOff = k == 0   ? static_cast<float>(ct.redOffset)
-                                  : k == 1 ? static_cast<float>(ct.greenOffset)
-                                  : k == 2 ? static_cast<float>(ct.blueOffset)
-                                           : static_cast<float>(ct.alphaOffset);
-                q.off[k] = tile.off[k] * objectMul + objectOff;
-                q.mul[k] = tile.mul[k] * objectMul;
+                q.off[k] = tile.off[k] * objectMul[k] + objectOff[k];
+                q.mul[k] = tile.mul[k] * objectMul[k];
             }
         }
     }
@@ -124,18 +120,29 @@ bool clipAxis(float& t, float s, float& source, float& size, Float lo, Float hi)
     return true;
 }
 
-// Clips the quads from `first` on to the box: upright quads are cut to it, turned ones are kept
-// whole when their box meets it; whatever lies outside is dropped.
+// The pixels whose centres lie inside [lo, hi): [first, last).
+void centreSpan(Float lo, Float hi, std::int32_t& first, std::int32_t& last) {
+    first = std::max(first, static_cast<std::int32_t>(toInt(std::ceil(lo - 0.5))));
+    last = std::min(last, static_cast<std::int32_t>(toInt(std::ceil(hi - 0.5))));
+}
+
+// Clips the quads from `first` on to the box: upright quads are cut to it; turned ones keep their
+// shape and are clipped, pixel by pixel, to the pixels whose centres the box holds (as a cut
+// upright quad draws them). Whatever lies wholly outside is dropped.
 void clipQuads(DrawList& list, std::size_t first, const Rectangle& box) {
     std::size_t kept = first;
     for (std::size_t i = first; i < list.size(); ++i) {
         DrawQuad q = list.at(i);
         bool inside;
-        if (q.b == 0 && q.c == 0)
+        if (q.b == 0 && q.c == 0) {
             inside = clipAxis(q.tx, q.a, q.sx, q.sw, box.x, box.x + box.width) &&
                      clipAxis(q.ty, q.d, q.sy, q.sh, box.y, box.y + box.height);
-        else
-            inside = transformedBounds({0, 0, q.sw, q.sh}, Matrix(q.a, q.b, q.c, q.d, q.tx, q.ty)).intersects(box);
+        } else {
+            centreSpan(box.x, box.x + box.width, q.clipLeft, q.clipRight);
+            centreSpan(box.y, box.y + box.height, q.clipTop, q.clipBottom);
+            inside = q.clipLeft < q.clipRight && q.clipTop < q.clipBottom &&
+                     transformedBounds({0, 0, q.sw, q.sh}, Matrix(q.a, q.b, q.c, q.d, q.tx, q.ty)).intersects(box);
+        }
         if (inside) list.at(kept++) = q;
     }
     list.truncate(kept);

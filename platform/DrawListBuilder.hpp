@@ -15,6 +15,8 @@ struct DrawQuad;
 // Fill a quad's matrix or colour transform from the double-precision values (quads hold floats).
 void setQuadMatrix(DrawQuad& quad, const Matrix& m);
 void setQuadColor(DrawQuad& quad, const ColorTransform& ct);
+// A colour transform in the draw list's form: multipliers and offsets in the order r, g, b, a.
+void unpackColor(const ColorTransform& ct, float mul[4], float off[4]);
 
 // The box that object's mask clips it to, in the frame that m maps object's space to.
 Rectangle maskBox(const DisplayObject& object, const DisplayObject& mask, const Matrix& m);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/BlendMode.hpp"
 #include "platform/Int.hpp"
 
 namespace platform::pixel {
@@ -23,32 +22,6 @@ constexpr std::uint32_t pack(std::uint32_t a, std::uint32_t r, std::uint32_t g, 
 constexpr std::uint32_t scale(std::uint32_t p, std::uint32_t f) {
     return pack(div255(channel(p, 24) * f), div255(channel(p, 16) * f), div255(channel(p, 8) * f),
                 div255(channel(p, 0) * f));
-}
-
-// Composites premultiplied s onto premultiplied d with the formulas of BlendMode, per channel.
-constexpr std::uint32_t blend(std::uint32_t s, std::uint32_t d, BlendMode mode) {
-    const std::uint32_t sa = channel(s, 24), da = channel(d, 24);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t sc = channel(s, shift), dc = channel(d, shift);
-        std::uint32_t v = 0;
-        switch (mode) {
-            case BlendMode::NORMAL:
-                v = sc + div255(dc * (255 - sa));
-                break;
-            case BlendMode::ADD:
-                v = sc + dc;
-                break;
-            case BlendMode::MULTIPLY:
-                v = div255(sc * dc) + div255(sc * (255 - da)) + div255(dc * (255 - sa));
-                break;
-            case BlendMode::SCREEN:
-                v = sc + dc - div255(sc * dc);
-                break;
-        }
-        out |= std::min<std::uint32_t>(v, 255) << shift;
-    }
-    return out;
 }
 
 // A colour transform prepared for premultiplied pixels. Channel order r, g, b, a; offsets in

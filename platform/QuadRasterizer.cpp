@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/BitmapData.hpp"
+#include "platform/BlendModes.hpp"
 #include "platform/DrawList.hpp"
 #include "platform/Int.hpp"
 #include "platform/Trace.hpp"
@@ -495,6 +496,11 @@ bool QuadRasterizer::prepare(const DrawQuad& quad, int width, int height, Prepar
     out.y0 = toInt(std::floor(std::max(minY, 0.0)));
     out.x1 = toInt(std::ceil(std::min(maxX, static_cast<double>(width))));
     out.y1 = toInt(std::ceil(std::min(maxY, static_cast<double>(height))));
+    // A mask's clip.
+    out.x0 = std::max(out.x0, quad.clipLeft);
+    out.y0 = std::max(out.y0, quad.clipTop);
+    out.x1 = std::min(out.x1, quad.clipRight);
+    out.y1 = std::min(out.y1, quad.clipBottom);
     if (out.x0 >= out.x1 || out.y0 >= out.y1) return false;
 
     out.color = pixel::ColorOp::make(quad.mul, quad.off);
@@ -533,6 +539,8 @@ bool QuadRasterizer::prepare(const DrawQuad& quad, int width, int height, Prepar
 
 bool QuadRasterizer::covers(const PreparedQuad& q, int rowBegin, int rowEnd, int width) {
     if (!q.opaqueCopy || rowBegin >= rowEnd || width <= 0) return false;
+    // Clipped short of the band.
+    if (q.x0 > 0 || q.x1 < width || q.y0 > rowBegin || q.y1 < rowEnd) return false;
     // Texel-aligned: U = X + u0 and V = Y + v0 at pixel centres X = x + 0.5, which never fall on
     // the whole-texel edges of the source rectangle, so the inequalities are exact.
     const double uFirst = 0.5 + q.u0, uLast = width - 0.5 + q.u0;

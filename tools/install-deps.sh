@@ -14,7 +14,7 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(
     libgtest-dev libbenchmark-dev clang-format zlib1g-dev
-    xvfb xauth xdotool
+    xvfb xauth xdotool libgl1-mesa-dri
     fonts-dejavu-core
     python3-fonttools xfonts-base
   )

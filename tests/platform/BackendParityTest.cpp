@@ -17,6 +17,7 @@
 #include "platform/DrawList.hpp"
 #include "platform/SdlBackend.hpp"
 #include "tests/harness/Golden.hpp"
+#include "tests/platform/OpenGlBackend.hpp"
 
 using namespace platform;
 
@@ -135,14 +136,40 @@ struct Comparison {
     std::string cells;
 };
 
+// SDL's renderers under comparison: the software one always; the OpenGL one, the road every GPU
+// takes (custom blend modes), where a display with OpenGL is at hand (tests/platform/OpenGlBackend.hpp).
+struct SdlRenderer {
+    std::string name;
+    bool openGl = false;
+};
+
+std::vector<SdlRenderer> sdlRenderers() {
+    std::vector<SdlRenderer> list = {{"software"}};
+    if (harness::openGlRequested()) list.push_back({"opengl", true});
+    return list;
+}
+
+class BackendParity : public ::testing::TestWithParam<SdlRenderer> {
+protected:
+    void SetUp() override {
+        std::string why;
+        sdl = GetParam().openGl ? harness::openGlBackend(why) : SdlBackend::offscreen({}, &why);
+        if (!sdl && GetParam().openGl) GTEST_SKIP() << "SDL's OpenGL renderer skipped: " << why;
+        ASSERT_TRUE(sdl) << why;
+    }
+    std::string diffPath(const std::string& what) const {
+        return "backend-parity-" + what + (GetParam().openGl ? "-opengl.png" : ".png");
+    }
+    std::unique_ptr<SdlBackend> sdl;
+};
+
 template <class Tolerance>
-Comparison compare(const DrawList& list, Tolerance tolerance, const std::string& diffPath) {
+Comparison compare(SdlBackend& sdl, const DrawList& list, Tolerance tolerance, const std::string& diffPath) {
     CpuBackend cpu(nullptr, 2);
-    auto sdl = SdlBackend::offscreen();
     // A mid-grey background, so that every blend changes it.
     cpu.render(list, W, H, 0x607080);
-    sdl->render(list, W, H, 0x607080);
-    const auto a = cpu.readPixels(), b = sdl->readPixels();
+    sdl.render(list, W, H, 0x607080);
+    const auto a = cpu.readPixels(), b = sdl.readPixels();
     Comparison result;
     if (a.size() != static_cast<std::size_t>(W * H) || b.size() != a.size()) {
         result.interior = -1;
@@ -188,15 +215,15 @@ Comparison compare(const DrawList& list, Tolerance tolerance, const std::string&
 // blend, colour transform and sampling agrees within 2 per channel, with one exception: a tinted
 // translucent texel in the normal and add blends, which SDL draws from a straight texture and rounds
 // three times (colour, opacity, blend), may differ by 3.
-TEST(BackendParity, UnitScaleSpritesMatchWithinTwoPerChannel) {
+TEST_P(BackendParity, UnitScaleSpritesMatchWithinTwoPerChannel) {
     auto tex = texture(false);
     auto tolerance = [](const DrawQuad& q) {
         const bool tinted = q.mul[0] != 1 || q.mul[1] != 1 || q.mul[2] != 1 || q.mul[3] != 1;
         const bool straight = q.blend == BlendMode::NORMAL || q.blend == BlendMode::ADD;
         return tinted && straight ? TOLERANCE + 1 : TOLERANCE;
     };
-    const Comparison c = compare(scene(*tex, false), tolerance, "backend-parity-upright.png");
-    EXPECT_EQ(c.interior, 0) << "up to " << c.worst << ", see backend-parity-upright.png" << c.cells;
+    const Comparison c = compare(*sdl, scene(*tex, false), tolerance, diffPath("upright"));
+    EXPECT_EQ(c.interior, 0) << "up to " << c.worst << ", see " << diffPath("upright") << c.cells;
     EXPECT_EQ(c.edges, 0);
 }
 
@@ -205,25 +232,24 @@ TEST(BackendParity, UnitScaleSpritesMatchWithinTwoPerChannel) {
 // differs from an exact one by up to two texel steps (times the colour multiplier). With a texture
 // whose neighbouring texels differ by at most STEP per channel, that bounds the difference; a wrong
 // position, turn, mirror, blend or colour transform still differs far more.
-TEST(BackendParity, TurnedAndScaledSpritesMatchWithinTwoTexelSteps) {
+TEST_P(BackendParity, TurnedAndScaledSpritesMatchWithinTwoTexelSteps) {
     auto tex = texture(true);
     auto tolerance = [](const DrawQuad& q) {
         const float multiplier = std::max({1.0f, q.mul[0], q.mul[1], q.mul[2]});
         return TOLERANCE + static_cast<int>(std::ceil(2 * STEP * multiplier));
     };
-    const Comparison c = compare(scene(*tex, true), tolerance, "backend-parity-turned.png");
-    EXPECT_EQ(c.interior, 0) << "up to " << c.worst << ", see backend-parity-turned.png" << c.cells;
+    const Comparison c = compare(*sdl, scene(*tex, true), tolerance, diffPath("turned"));
+    EXPECT_EQ(c.interior, 0) << "up to " << c.worst << ", see " << diffPath("turned") << c.cells;
     // Coverage rules differ on a minority of the pixels along the outlines, not on whole sides.
     EXPECT_LT(c.edges, c.edgeBand / 4) << c.edges << " of " << c.edgeBand << " pixels along the outlines differ";
 }
 
 // The harness reads test pictures a pixel at a time: each back end answers from its last frame what
 // the whole-frame read has at that place, and nothing outside the frame.
-TEST(BackendParity, OnePixelReadsMatchTheWholeFrame) {
+TEST_P(BackendParity, OnePixelReadsMatchTheWholeFrame) {
     auto tex = texture(false);
     const DrawList list = scene(*tex, false);
     CpuBackend cpu(nullptr, 2);
-    auto sdl = SdlBackend::offscreen();
     cpu.render(list, W, H, 0x607080);
     sdl->render(list, W, H, 0x607080);
     const RenderBackend* backends[] = {&cpu, sdl.get()};
@@ -238,5 +264,8 @@ TEST(BackendParity, OnePixelReadsMatchTheWholeFrame) {
             EXPECT_EQ(backend->pixelAt(x, y), 0u) << x << ", " << y;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SdlRenderers, BackendParity, ::testing::ValuesIn(sdlRenderers()),
+                         [](const ::testing::TestParamInfo<SdlRenderer>& info) { return info.param.name; });
 
 }  // namespace

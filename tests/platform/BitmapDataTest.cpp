@@ -429,8 +429,10 @@ TEST(BitmapDataChanges, LostHistoryAndResizesAskForEverything) {
 }
 
 namespace {
+// Its renderer lives as long as the test: a live entry.
+const auto g_renderer = std::make_shared<int>(0);
 struct CountedTexture : TextureCache {
-    explicit CountedTexture(int& alive) : alive(alive) { ++alive; }
+    explicit CountedTexture(int& alive) : TextureCache(g_renderer), alive(alive) { ++alive; }
     ~CountedTexture() override { --alive; }
     int& alive;
 };

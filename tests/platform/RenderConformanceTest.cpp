@@ -3,9 +3,11 @@
 // assertions where a golden picture would hide what is meant (where a corner lands, a blend's sum).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -19,6 +21,7 @@
 #include "platform/Sprite.hpp"
 #include "platform/Tilesheet.hpp"
 #include "tests/harness/Golden.hpp"
+#include "tests/platform/OpenGlBackend.hpp"
 
 using namespace platform;
 
@@ -26,13 +29,22 @@ namespace {
 
 struct BackendFactory {
     std::string name;
-    std::function<std::unique_ptr<RenderBackend>()> make;
+    // Null with the reason in why when the back end cannot be had here.
+    std::function<std::unique_ptr<RenderBackend>(std::string& why)> make;
+    // Missing is a skip, said aloud, rather than a failure: a renderer that needs a display.
+    bool optional = false;
 };
 
 // Every back end joins this list and runs the whole suite.
 std::vector<BackendFactory> backends() {
-    return {{"sdl", [] { return std::unique_ptr<RenderBackend>(SdlBackend::offscreen()); }},
-            {"cpu", [] { return std::unique_ptr<RenderBackend>(std::make_unique<CpuBackend>()); }}};
+    std::vector<BackendFactory> list = {
+        {"sdl", [](std::string& why) { return std::unique_ptr<RenderBackend>(SdlBackend::offscreen({}, &why)); }},
+        {"cpu", [](std::string&) { return std::unique_ptr<RenderBackend>(std::make_unique<CpuBackend>()); }}};
+    if (harness::openGlRequested())
+        list.push_back({"opengl",
+                        [](std::string& why) { return std::unique_ptr<RenderBackend>(harness::openGlBackend(why)); },
+                        true});
+    return list;
 }
 
 constexpr int W = 64, H = 48;
@@ -68,8 +80,10 @@ std::uint32_t block(int i, int j) { return j == 0 ? TOP[i] : BOTTOM[i]; }
 class RenderConformance : public ::testing::TestWithParam<BackendFactory> {
 protected:
     void SetUp() override {
-        backend = GetParam().make();
-        ASSERT_TRUE(backend) << "back end " << GetParam().name << " could not be created";
+        std::string why;
+        backend = GetParam().make(why);
+        if (!backend && GetParam().optional) GTEST_SKIP() << "back end " << GetParam().name << " skipped: " << why;
+        ASSERT_TRUE(backend) << "back end " << GetParam().name << " could not be created: " << why;
         root = std::make_shared<Sprite>();
     }
 
@@ -359,6 +373,156 @@ TEST_P(RenderConformance, TilesTakeTheirHoldersColourTransform) {
     draw(0x000000);
     // red: 128·0.5·2 = 128; green 128; blue 128 + 50.
     EXPECT_TRUE(near(at(5, 5), 0xFF8080B2, 3));
+}
+
+// A mask clips whatever lies under it to its box, turned or not: a square turned under a smaller
+// square mask covers the box and nothing beyond it. Pixels belong to the box when their centres lie
+// in it, as an upright quad is cut. Masks inside masked containers clip to both boxes.
+TEST_P(RenderConformance, MasksClipTurnedContentToTheirBox) {
+    struct Case {
+        const char* what;
+        Float angle, maskX, maskY, maskW, maskH;
+        bool nested;  // an outer mask on the container, overlapping the inner one
+    };
+    const Case cases[] = {
+        {"turned 30 degrees", 30, 20, 14, 10, 10, false},
+        {"turned -60 degrees, fractional box", -60, 18.3, 12.7, 13.4, 9.6, false},
+        {"a quarter turn", 90, 24, 20, 12, 6, false},
+        {"upright, for comparison", 0, 20, 14, 10, 10, false},
+        {"turned 45 degrees under two masks", 45, 20, 14, 12, 12, true},
+    };
+    const Float outerX = 26, outerY = 10, outerW = 20, outerH = 30;
+    auto square = [](Float x, Float y, Float w, Float h) {
+        auto s = std::make_shared<Sprite>();
+        s->graphics->beginFill(0x00FF00);
+        s->graphics->drawRect(x, y, w, h);
+        s->graphics->endFill();
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        root = std::make_shared<Sprite>();
+        auto panel = std::make_shared<Sprite>();
+        auto inner = square(c.maskX, c.maskY, c.maskW, c.maskH);
+        panel->addChild(inner);
+        panel->mask = inner;
+        // 40 × 40 red, turned about its centre, which sits on the mask's centre.
+        auto child = std::make_shared<Bitmap>(std::make_shared<BitmapData>(40, 40, false, 0xFFFF0000));
+        const Float turn = c.angle * std::numbers::pi / 180, cx = c.maskX + c.maskW / 2, cy = c.maskY + c.maskH / 2;
+        child->set_rotation(c.angle);
+        child->set_x(cx - (std::cos(turn) * 20 - std::sin(turn) * 20));
+        child->set_y(cy - (std::sin(turn) * 20 + std::cos(turn) * 20));
+        panel->addChild(child);
+        if (c.nested) {
+            auto outer = std::make_shared<Sprite>();
+            auto outerMask = square(outerX, outerY, outerW, outerH);
+            outer->addChild(outerMask);
+            outer->mask = outerMask;
+            outer->addChild(panel);
+            root->addChild(outer);
+        } else {
+            root->addChild(panel);
+        }
+        draw();
+        auto inBox = [](Float x, Float y, Float bx, Float by, Float bw, Float bh) {
+            return x >= bx && x < bx + bw && y >= by && y < by + bh;
+        };
+        int inside = 0, outside = 0, missing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                bool shown = inBox(x + 0.5, y + 0.5, c.maskX, c.maskY, c.maskW, c.maskH);
+                if (c.nested) shown = shown && inBox(x + 0.5, y + 0.5, outerX, outerY, outerW, outerH);
+                const bool red = near(at(x, y), 0xFFFF0000);
+                if (shown) {
+                    inside += red;
+                    missing += !red;
+                } else {
+                    outside += !near(at(x, y), 0xFF202020);
+                }
+            }
+        EXPECT_EQ(outside, 0) << "pixels drawn outside the mask's box";
+        EXPECT_EQ(missing, 0) << "pixels of the box left undrawn";
+        EXPECT_GT(inside, 0);
+    }
+}
+
+// A colour transform with a NaN or an infinity has no colour to draw: every back end leaves the
+// quad out, and the quads around it are drawn as usual. The display list cannot always stop them:
+// finite values in double become infinite in the draw list's floats.
+TEST_P(RenderConformance, NonFiniteColoursDrawNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        int channel;  // 0..3 multipliers, 4..7 offsets
+        float value;
+    };
+    const Case cases[] = {{"NaN red multiplier", 0, nan},   {"infinite green multiplier", 1, inf},
+                          {"NaN alpha multiplier", 3, nan}, {"infinite blue offset", 6, -inf},
+                          {"NaN alpha offset", 7, nan},     {"infinite alpha offset", 7, inf}};
+    auto white = std::make_shared<BitmapData>(6, 6, false, 0xFFFFFFFF);
+    DrawList list;
+    float x = 1;
+    for (const Case& c : cases) {
+        DrawQuad q;
+        q.texture = white.get();
+        q.sw = q.sh = 6;
+        q.tx = x;
+        q.ty = 10;
+        list.push(q);  // below the refused one, drawn
+        q.ty = 1;
+        (c.channel < 4 ? q.mul[c.channel] : q.off[c.channel - 4]) = c.value;
+        list.push(q);
+        x += 8;
+    }
+    // Through the display list: a multiplier that a float cannot hold.
+    auto huge = std::make_shared<Bitmap>(white);
+    huge->set_colorTransform({1e300, 1, 1, 1});
+    huge->set_x(x);
+    huge->set_y(1);
+    root->addChild(huge);
+    appendToDrawList(*root, list);
+    backend->render(list, W, H, 0x202020);
+    picture = {W, H, backend->readPixels()};
+    ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(W * H));
+    x = 1;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(near(at(static_cast<int>(x) + 3, 4), 0xFF202020)) << c.what;
+        EXPECT_TRUE(near(at(static_cast<int>(x) + 3, 13), 0xFFFFFFFF)) << c.what;
+        x += 8;
+    }
+    EXPECT_TRUE(near(at(static_cast<int>(x) + 3, 4), 0xFF202020)) << "multiplier 1e300";
+}
+
+// Opacity stops at 1 however far above it an object's alpha is set: a half-transparent white
+// over black stays mid-grey under a parent and a child both "more than opaque".
+TEST_P(RenderConformance, AlphaAboveOneCountsAsOne) {
+    auto translucent = std::make_shared<BitmapData>(6, 6, true, 0x80FFFFFF);
+    struct Case {
+        const char* what;
+        Float parentAlpha, childAlpha;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {{"child at 2", 1, 2, 0xFF808080},
+                          {"parent at 3", 3, 1, 0xFF808080},
+                          {"both above 1", 4, 1.5, 0xFF808080},
+                          {"parent at 3 over a child at 0.5", 3, 0.5, 0xFF404040}};
+    int x = 0;
+    for (const Case& c : cases) {
+        auto parent = std::make_shared<Sprite>();
+        parent->alpha = c.parentAlpha;
+        parent->set_x(x);
+        auto child = std::make_shared<Bitmap>(translucent);
+        child->alpha = c.childAlpha;
+        parent->addChild(child);
+        root->addChild(parent);
+        x += 8;
+    }
+    draw(0x000000);
+    x = 0;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(near(at(x + 3, 3), c.expected, 3)) << c.what;
+        x += 8;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RenderConformance, ::testing::ValuesIn(backends()),

@@ -92,3 +92,29 @@ TEST(SdlBackend, ABitmapChangedAfterItsTextureExistsIsShownChanged) {
     backend.reset();
     data->setPixel32(0, 0, 0xFFFFFFFF);
 }
+
+// Each new frame size gives the off-screen back end a new renderer, whose textures replace the old
+// one's in every bitmap it draws: the entries of renderers gone are dropped, not kept for the
+// bitmap's life, and a bitmap drawn before and after the resizes still shows.
+TEST(SdlBackend, ABitmapKeepsNoTextureEntriesOfRenderersGone) {
+    auto backend = SdlBackend::offscreen();
+    ASSERT_TRUE(backend);
+    auto data = std::make_shared<BitmapData>(4, 4, false, 0xFF00FF00);
+    Sprite root;
+    root.addChild(std::make_shared<Bitmap>(data));
+    DrawList list;
+    appendToDrawList(root, list);
+    for (int size = 8; size < 108; ++size) {
+        backend->render(list, size, 8, 0);
+        ASSERT_LE(data->textureCount(), 1u) << "after drawing at " << size << " pixels wide";
+    }
+    EXPECT_EQ(backend->pixelAt(2, 2), 0xFF00FF00u);
+    // Another back end's entry lives beside it.
+    auto other = SdlBackend::offscreen();
+    ASSERT_TRUE(other);
+    other->render(list, 8, 8, 0);
+    EXPECT_EQ(data->textureCount(), 2u);
+    other.reset();
+    backend->render(list, 9, 8, 0);
+    EXPECT_EQ(data->textureCount(), 1u);
+}
