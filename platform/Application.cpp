@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -28,7 +29,6 @@
 #include "platform/Sprite.hpp"
 #include "platform/Timer.hpp"
 #include "platform/TouchEvent.hpp"
-#include "platform/Trace.hpp"
 #include "platform/WindowFlags.hpp"
 
 namespace platform {
@@ -113,8 +113,9 @@ Application::Application(const WindowConfig& config)
             // A GPU renderer that cannot be made leaves the compositor, which always works.
             _useCpu = !_window->renderer;
         }
-        TRACE(std::string("Drawing with ") + (_useCpu ? "the CPU compositor" : "SDL's renderer") + ": " +
-              choice.reason);
+        // Standard output carries the game's trace alone; which renderer draws is a diagnostic.
+        std::fprintf(stderr, "Drawing with %s: %s\n", _useCpu ? "the CPU compositor" : "SDL's renderer",
+                     choice.reason.c_str());
         SDL_GetWindowSize(_window->window, &width, &height);
         // Pads are optional: without the subsystem the game simply sees none.
         _window->joystickInitialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
