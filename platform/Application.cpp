@@ -471,6 +471,15 @@ void Application::applyDisplayState(StageDisplayState state) {
     SDL_SetWindowFullscreen(_window->window, state == StageDisplayState::NORMAL ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     int w = 0, h = 0;
     SDL_GetWindowSize(_window->window, &w, &h);
+    // The stage takes the size the window really has. Where SDL believes another (a full-screen
+    // request nobody carried out), SDL is told, so that the frames it shows have that size too; a
+    // window manager still busy with the request reports the final size later, as a resize.
+    int realW = 0, realH = 0;
+    if (DisplayWatch::windowSystemSize(_window->window, realW, realH) && (realW != w || realH != h)) {
+        SDL_SetWindowSize(_window->window, realW, realH);
+        w = realW;
+        h = realH;
+    }
     _stage->hostResized(w, h);
 }
 

@@ -42,8 +42,9 @@ bool readableBefore(int fd, std::chrono::steady_clock::time_point deadline) {
 
 ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     static std::atomic<int> counter{0};
-    _errorFile = std::filesystem::temp_directory_path() /
-                 ("tessalines-stderr-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    const std::string run = std::to_string(getpid()) + "-" + std::to_string(counter++);
+    _errorFile = std::filesystem::temp_directory_path() / ("tessalines-stderr-" + run);
+    _outputFile = std::filesystem::temp_directory_path() / ("tessalines-stdout-" + run);
     int brokenPipe[2] = {-1, -1};
     if (options.output == ProgramOptions::Output::BrokenPipe) {
         if (pipe(brokenPipe) != 0) return;
@@ -72,6 +73,7 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     envp.push_back(nullptr);
     std::string executable = options.executable.string();
     std::string errorFile = _errorFile.string();
+    std::string outputFile = _outputFile.string();
     char* argv[] = {executable.data(), nullptr};
     _pid = fork();
     if (_pid == 0) {
@@ -89,6 +91,11 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
             case ProgramOptions::Output::BrokenPipe:
                 dup2(brokenPipe[1], STDOUT_FILENO);
                 break;
+            case ProgramOptions::Output::Captured: {
+                int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out >= 0) dup2(out, STDOUT_FILENO);
+                break;
+            }
         }
         int keep = STDERR_FILENO;
         if (options.signalReady) {
@@ -119,6 +126,7 @@ ProgramProcess::~ProgramProcess() {
     if (_readyFd >= 0) close(_readyFd);
     std::error_code ignored;
     std::filesystem::remove(_errorFile, ignored);
+    std::filesystem::remove(_outputFile, ignored);
 }
 
 void ProgramProcess::signal(int number) const {
@@ -153,6 +161,13 @@ bool ProgramProcess::waitForReady(std::chrono::milliseconds limit) {
 
 std::string ProgramProcess::errorOutput() const {
     std::ifstream in(_errorFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ProgramProcess::output() const {
+    std::ifstream in(_outputFile);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
