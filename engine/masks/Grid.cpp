@@ -189,8 +189,9 @@ bool Grid::collideGrid(Grid& other) {
     const Grid& p = aLeads ? a : b;
     const Grid& q = aLeads ? b : a;
     const Float px = aLeads ? ax : bx, py = aLeads ? ay : by, qx = aLeads ? bx : ax, qy = aLeads ? by : ay;
+    const Float mx = margin * p._tile.width, my = margin * p._tile.height;
     Int c0, r0, c1, r1;
-    cellsOf(p, px, py, Span{left, top, right, bottom}, c0, r0, c1, r1);
+    cellsOf(p, px, py, Span{left - mx, top - my, right + mx, bottom + my}, c0, r0, c1, r1);
     return p.data.anyChunkIn(c0, r0, c1, r1, [&](Int pc0, Int pr0, Int pc1, Int pr1) {
         const Span ps = pixels(px, py, p._tile.width, p._tile.height, pc0, pr0, pc1, pr1);
         Int qc0, qr0, qc1, qr1;
