@@ -23,22 +23,32 @@ public:
 
     // What every cell of a new chunk, and every cell of a missing one, holds.
     explicit SparseCells(T empty = T{}) : _empty(std::move(empty)) {}
+    // The remembered chunk belongs to the map it came from: a copy starts without one.
+    SparseCells(const SparseCells& other) : _empty(other._empty), _chunks(other._chunks) {}
+    SparseCells& operator=(const SparseCells& other) {
+        _empty = other._empty;
+        _chunks = other._chunks;
+        _last = nullptr;
+        return *this;
+    }
 
     // The cell at (column, row), both ≥ 0; the empty value where no chunk was made.
     const T& get(Int column, Int row) const {
-        auto it = _chunks.find(key(column >> SIDE_BITS, row >> SIDE_BITS));
-        return it == _chunks.end() ? _empty : it->second[index(column, row)];
+        const Chunk* chunk = findChunk(key(column >> SIDE_BITS, row >> SIDE_BITS));
+        return chunk ? (*chunk)[index(column, row)] : _empty;
     }
     // The cell at (column, row), both ≥ 0, making its chunk when it has none.
     T& at(Int column, Int row) {
-        auto [it, made] = _chunks.try_emplace(key(column >> SIDE_BITS, row >> SIDE_BITS));
+        const std::uint64_t k = key(column >> SIDE_BITS, row >> SIDE_BITS);
+        if (Chunk* chunk = findChunk(k)) return (*chunk)[index(column, row)];
+        auto [it, made] = _chunks.try_emplace(k);
         if (made) it->second.fill(_empty);
         return it->second[index(column, row)];
     }
     // The cell's slot when its chunk exists, else null: lets a write of the empty value make nothing.
     T* find(Int column, Int row) {
-        auto it = _chunks.find(key(column >> SIDE_BITS, row >> SIDE_BITS));
-        return it == _chunks.end() ? nullptr : &it->second[index(column, row)];
+        Chunk* chunk = findChunk(key(column >> SIDE_BITS, row >> SIDE_BITS));
+        return chunk ? &(*chunk)[index(column, row)] : nullptr;
     }
 
     // Cells held in memory: a whole chunk for every chunk made.
@@ -81,8 +91,8 @@ private:
         if (static_cast<std::uint64_t>(k1 - k0) * static_cast<std::uint64_t>(q1 - q0) <= _chunks.size()) {
             for (std::int64_t kr = q0; kr < q1; ++kr)
                 for (std::int64_t kc = k0; kc < k1; ++kc) {
-                    auto it = _chunks.find(key(static_cast<Int>(kc), static_cast<Int>(kr)));
-                    if (it != _chunks.end() && clipped(kc, kr, it->second)) return true;
+                    const Chunk* chunk = findChunk(key(static_cast<Int>(kc), static_cast<Int>(kr)));
+                    if (chunk && clipped(kc, kr, *chunk)) return true;
                 }
             return false;
         }
@@ -93,6 +103,16 @@ private:
         return false;
     }
 
+    // A grid is read far more than written, mostly near where it was read last (the cells under a
+    // mover, frame after frame): the chunk found last is remembered, which spares most lookups.
+    Chunk* findChunk(std::uint64_t k) const {
+        if (_last && k == _lastKey) return _last;
+        auto it = _chunks.find(k);
+        if (it == _chunks.end()) return nullptr;
+        _lastKey = k;
+        _last = const_cast<Chunk*>(&it->second);
+        return _last;
+    }
     static std::uint64_t key(Int chunkColumn, Int chunkRow) {
         return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(chunkRow)) << 32) |
                static_cast<std::uint32_t>(chunkColumn);
@@ -104,6 +124,9 @@ private:
     T _empty;
     // Node-based: a chunk never moves once made, whatever is added after it.
     std::unordered_map<std::uint64_t, Chunk> _chunks;
+    // Chunks are never removed, so a remembered one stays valid while this map lives.
+    mutable Chunk* _last = nullptr;
+    mutable std::uint64_t _lastKey = 0;
 };
 
 }  // namespace com::quorvel::masks
