@@ -252,12 +252,14 @@ void DefaultAssetLibrary::loadManifestBytes(const std::shared_ptr<ByteArray>& by
             std::string id = textField(item, "id", entry);
             // An embedded asset keeps its class and kind.
             if (_className.count(id)) continue;
-            _path[id] = textField(item, "path", entry);
+            // A refused entry leaves its id as it was: nothing is recorded until the whole entry reads.
+            std::string path = textField(item, "path", entry);
             std::string kindName = textField(item, "type", entry);
             auto kind = platform::AssetTypes::fromName(kindName);
             if (!kind)
                 throw Error("Unknown asset kind \"" + kindName + "\" in " + entryName(entry) + " (expected " +
                             platform::AssetTypes::listNames() + ")");
+            _path[id] = std::move(path);
             _type[id] = *kind;
         }
     } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -28,7 +29,6 @@
 #include "platform/Sprite.hpp"
 #include "platform/Timer.hpp"
 #include "platform/TouchEvent.hpp"
-#include "platform/Trace.hpp"
 #include "platform/WindowFlags.hpp"
 
 namespace platform {
@@ -115,8 +115,9 @@ Application::Application(const WindowConfig& config)
             // An OpenGL renderer makes SDL create the window anew, under another X id.
             DisplayWatch::watch(_window->window);
         }
-        TRACE(std::string("Drawing with ") + (_useCpu ? "the CPU compositor" : "SDL's renderer") + ": " +
-              choice.reason);
+        // Standard output carries the game's trace alone; which renderer draws is a diagnostic.
+        std::fprintf(stderr, "Drawing with %s: %s\n", _useCpu ? "the CPU compositor" : "SDL's renderer",
+                     choice.reason.c_str());
         SDL_GetWindowSize(_window->window, &width, &height);
         // Pads are optional: without the subsystem the game simply sees none.
         _window->joystickInitialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
@@ -474,6 +475,15 @@ void Application::applyDisplayState(StageDisplayState state) {
     SDL_SetWindowFullscreen(_window->window, state == StageDisplayState::NORMAL ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     int w = 0, h = 0;
     SDL_GetWindowSize(_window->window, &w, &h);
+    // The stage takes the size the window really has. Where SDL believes another (a full-screen
+    // request nobody carried out), SDL is told, so that the frames it shows have that size too; a
+    // window manager still busy with the request reports the final size later, as a resize.
+    int realW = 0, realH = 0;
+    if (DisplayWatch::windowSystemSize(_window->window, realW, realH) && (realW != w || realH != h)) {
+        SDL_SetWindowSize(_window->window, realW, realH);
+        w = realW;
+        h = realH;
+    }
     _stage->hostResized(w, h);
 }
 

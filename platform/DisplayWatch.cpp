@@ -127,6 +127,26 @@ void DisplayWatch::watch(SDL_Window* window) {
 #endif
 }
 
+bool DisplayWatch::windowSystemSize(SDL_Window* window, int& width, int& height) {
+#if defined(TESSALINES_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XSync(info.info.x11.display, False);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) return false;
+    if (attributes.width <= 0 || attributes.height <= 0) return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+#else
+    (void)window;
+    (void)width;
+    (void)height;
+    return false;
+#endif
+}
+
 std::string DisplayWatch::windowDrivers() {
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {

@@ -28,6 +28,12 @@ public:
     // ends the process with one "Error:" line on standard error and exit code 255.
     static bool windowDestroyed();
 
+    // The size the window system gives the window right now, once every request made so far has
+    // reached it; false when it cannot tell (not an X11 window). SDL's own idea of the size can be
+    // wrong: without a window manager nobody carries out a full-screen request, yet SDL takes the
+    // window for the screen's size until the window system reports a change that never comes.
+    static bool windowSystemSize(SDL_Window* window, int& width, int& height);
+
     // The video drivers SDL may try when the environment chooses none, comma-separated.
     static std::string windowDrivers();
     // The line written when the display connection breaks.

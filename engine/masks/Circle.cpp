@@ -19,12 +19,6 @@ Int cellBound(Float v, Int limit) {
     return platform::toInt(v);
 }
 
-// The number of cells stored in a row that is stored.
-template <class Rows>
-Int rowLength(const Rows& rows, Int row) {
-    return static_cast<Int>(rows[static_cast<std::size_t>(row)].size());
-}
-
 // A circle of radius r whose centre lies (dx, dy) from a box's centre (both ≥ 0) against a box of
 // half-size hw × hh; touching counts.
 bool roundedBoxHit(Float r, Float dx, Float dy, Float hw, Float hh) {
@@ -112,49 +106,40 @@ bool Circle::collideGrid(Grid& other) {
     const Int tw = other.get_tileWidth(), th = other.get_tileHeight();
     Float gx, gy;
     Int c0, r0, c1, r1;
-    // Rows and cells past the stored ones are empty: a huge circle costs what the grid holds.
-    cellsUnder(other, std::min(other.rows, other.storedRows()), gx, gy, c0, r0, c1, r1);
-    for (Int row = r0; row < r1; ++row)
-        for (Int column = c0, end = std::min(c1, rowLength(other.data, row)); column < end; ++column)
-            if (other.getTileXY(column, row) &&
-                meetsBox(gx + static_cast<Float>(column) * tw + tw * 0.5, gy + static_cast<Float>(row) * th + th * 0.5,
-                         tw * 0.5, th * 0.5))
-                return true;
-    return false;
+    // Only stored cells can be solid: a huge circle costs what the grid holds.
+    cellsUnder(other, other.rows, gx, gy, c0, r0, c1, r1);
+    return other.data.anyIn(c0, r0, c1, r1, [&](Int column, Int row, bool solid) {
+        return solid && meetsBox(gx + static_cast<Float>(column) * tw + tw * 0.5,
+                                 gy + static_cast<Float>(row) * th + th * 0.5, tw * 0.5, th * 0.5);
+    });
 }
 
 bool Circle::collideSlopedGrid(SlopedGrid& other) {
     const Int tw = other.get_tileWidth(), th = other.get_tileHeight();
     Float gx, gy;
     Int c0, r0, c1, r1;
-    cellsUnder(other, std::min(other.rows, other.storedRows()), gx, gy, c0, r0, c1, r1);
+    cellsUnder(other, other.rows, gx, gy, c0, r0, c1, r1);
     const Float cx = centerX(), cy = centerY(), r = _radius;
-    for (Int row = r0; row < r1; ++row)
-        for (Int column = c0, end = std::min(c1, rowLength(other.data, row)); column < end; ++column) {
-            const SlopedGrid::Tile& tile = other.tileAt(column, row);
-            if (!tile) continue;
-            if (tile->type == TileType::Solid) {
-                if (meetsBox(gx + static_cast<Float>(column) * tw + tw * 0.5,
-                             gy + static_cast<Float>(row) * th + th * 0.5, tw * 0.5, th * 0.5))
-                    return true;
-                continue;
-            }
-            if (tile->type != TileType::AboveSlope && tile->type != TileType::BelowSlope) continue;
-            const Float x1 = gx + static_cast<Float>(column) * tw;
-            const Float y1 = gy + static_cast<Float>(row) * th + tile->yOffset;
-            const Float x2 = x1 + tw, y2 = y1 + tile->slope * tw;
-            const bool below = (x2 - x1) * (cy - y1) > (y2 - y1) * (cx - x1);
-            if ((tile->type == TileType::AboveSlope) != below) return true;
-            // The centre is on the open side: does the line cross the circle within the cell?
-            const Float dX = x2 - x1, dY = y2 - y1, fX = x1 - cx, fY = y1 - cy;
-            const Float ka = dX * dX + dY * dY, kb = 2 * (fX * dX + fY * dY), kc = fX * fX + fY * fY - r * r;
-            const Float disc = kb * kb - 4 * ka * kc;
-            if (disc < 0) continue;
-            const Float q = std::sqrt(disc);
-            const Float t1 = (-kb - q) / (2 * ka), t2 = (-kb + q) / (2 * ka);
-            if ((t1 >= 0 && t1 <= 1) || (t2 >= 0 && t2 <= 1) || (t1 < 0 && t2 > 1)) return true;
-        }
-    return false;
+    return other.data.anyIn(c0, r0, c1, r1, [&](Int column, Int row, const SlopedGrid::Tile& tile) {
+        if (!tile) return false;
+        if (tile->type == TileType::Solid)
+            return meetsBox(gx + static_cast<Float>(column) * tw + tw * 0.5,
+                            gy + static_cast<Float>(row) * th + th * 0.5, tw * 0.5, th * 0.5);
+        if (tile->type != TileType::AboveSlope && tile->type != TileType::BelowSlope) return false;
+        const Float x1 = gx + static_cast<Float>(column) * tw;
+        const Float y1 = gy + static_cast<Float>(row) * th + tile->yOffset;
+        const Float x2 = x1 + tw, y2 = y1 + tile->slope * tw;
+        const bool below = (x2 - x1) * (cy - y1) > (y2 - y1) * (cx - x1);
+        if ((tile->type == TileType::AboveSlope) != below) return true;
+        // The centre is on the open side: does the line cross the circle within the cell?
+        const Float dX = x2 - x1, dY = y2 - y1, fX = x1 - cx, fY = y1 - cy;
+        const Float ka = dX * dX + dY * dY, kb = 2 * (fX * dX + fY * dY), kc = fX * fX + fY * fY - r * r;
+        const Float disc = kb * kb - 4 * ka * kc;
+        if (disc < 0) return false;
+        const Float q = std::sqrt(disc);
+        const Float t1 = (-kb - q) / (2 * ka), t2 = (-kb + q) / (2 * ka);
+        return (t1 >= 0 && t1 <= 1) || (t2 >= 0 && t2 <= 1) || (t1 < 0 && t2 > 1);
+    });
 }
 
 void Circle::project(const platform::Point&, math::Projection& projection) {

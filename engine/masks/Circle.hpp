@@ -2,6 +2,8 @@
 // The circle mask: a centre offset from the parent and a whole-number radius. Its box (inherited) is
 // the bounding square, pushed into the parent so the engine's plain box tests see the square. `_x`
 // and `_y` hold the centre's offset; the x and y accessors read the square's corner.
+#include <string>
+
 #include "engine/masks/Hitbox.hpp"
 
 namespace com::quorvel::masks {
@@ -37,6 +39,7 @@ public:
     void project(const platform::Point& axis, math::Projection& projection) override;
     void update() override;
     void debugDraw(platform::Graphics& graphics, Float scaleX, Float scaleY) override;
+    std::string toString() const { return "Circle"; }
 
     Int _radius = 0;
     Int _squaredRadius = 0;

@@ -34,18 +34,10 @@ void Grid::setTile(Int column, Int row, bool solid) {
 
 void Grid::setTileXY(Int column, Int row, bool solid) {
     if (!checkTile(column, row)) return;
-    const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(column);
-    if (r >= data.size()) {
-        // An empty cell past the stored ones already reads empty.
-        if (!solid) return;
-        data.resize(r + 1);
-    }
-    std::vector<bool>& cells = data[r];
-    if (c >= cells.size()) {
-        if (!solid) return;
-        cells.resize(c + 1);
-    }
-    cells[c] = solid;
+    if (solid)
+        data.at(column, row) = true;
+    else if (bool* cell = data.find(column, row))  // a cell of no chunk already reads empty
+        *cell = false;
 }
 
 bool Grid::getTile(Int column, Int row) const {
@@ -53,11 +45,7 @@ bool Grid::getTile(Int column, Int row) const {
     return getTileXY(column, row);
 }
 
-bool Grid::getTileXY(Int column, Int row) const {
-    if (!checkTile(column, row)) return false;
-    const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(column);
-    return r < data.size() && c < data[r].size() && data[r][c];
-}
+bool Grid::getTileXY(Int column, Int row) const { return checkTile(column, row) && data.get(column, row); }
 
 void Grid::setRect(Int column, Int row, Int width, Int height, bool solid) {
     forEachCellIn(column, row, width, height, [&](Int c, Int r) { setTileXY(c, r, solid); });
@@ -112,14 +100,8 @@ std::shared_ptr<Grid> Grid::clone() const {
 bool Grid::anySolidUnder(Float left, Float top, Float width, Float height) const {
     Int c0, c1, r0, r1;
     cellRange(left, width, _tile.width, columns, c0, c1);
-    cellRange(top, height, _tile.height, std::min(rows, storedRows()), r0, r1);
-    for (Int r = r0; r < r1; ++r) {
-        const std::vector<bool>& cells = data[static_cast<std::size_t>(r)];
-        const Int end = std::min(c1, static_cast<Int>(cells.size()));
-        for (Int c = c0; c < end; ++c)
-            if (cells[static_cast<std::size_t>(c)]) return true;
-    }
-    return false;
+    cellRange(top, height, _tile.height, rows, r0, r1);
+    return data.anyIn(c0, r0, c1, r1, [](Int, Int, bool solid) { return solid; });
 }
 
 bool Grid::collideHitbox(Hitbox& other) {
@@ -150,39 +132,76 @@ bool Grid::collideGrid(Grid& other) {
     // Without positive cell sizes there is no lattice to sample (stepping would never end).
     if (!(twA > 0 && thA > 0 && twB > 0 && thB > 0)) return false;
     const Float left = std::max(ax, bx), top = std::max(ay, by);
-    Float right = std::min(ax + a._width, bx + b._width);
-    Float bottom = std::min(ay + a._height, by + b._height);
+    const Float right = std::min(ax + a._width, bx + b._width);
+    const Float bottom = std::min(ay + a._height, by + b._height);
     // Samples on the finer lattice; ties go to the other grid.
     const Float sw = twB <= twA ? twB : twA, gx = twB <= twA ? bx : ax;
     const Float sh = thB <= thA ? thB : thA, gy = thB <= thA ? by : ay;
     const Float x0 = gx + std::trunc((left - gx) / sw) * sw;
     const Float y0 = gy + std::trunc((top - gy) / sh) * sh;
-    // Past a grid's stored rows every cell is empty: no sample there can hit.
-    bottom = std::min({bottom, ay + a.storedRows() * thA, by + b.storedRows() * thB});
     auto cell = [](Float d, Float size) { return platform::toInt(std::trunc(d / size)); };
-    auto rowLength = [](const Grid& g, Int r) -> Int {
-        return r >= 0 && r < g.storedRows() ? static_cast<Int>(g.data[static_cast<std::size_t>(r)].size()) : 0;
-    };
-    // Indexed steps: adding a small step to a large coordinate would leave it unchanged.
-    for (std::int64_t j = 0;; ++j) {
-        const Float y = y0 + static_cast<Float>(j) * sh;
-        if (!(y < bottom)) break;
+    auto hitAt = [&](Float x, Float y) {
         const Int rA = cell(y - ay, thA), rB = cell(y - by, thB);
         const Int rA2 = cell(y - ay + sh - 1, thA), rB2 = cell(y - by + sh - 1, thB);
-        const Int lenA = std::max(rowLength(a, rA), rowLength(a, rA2));
-        const Int lenB = std::max(rowLength(b, rB), rowLength(b, rB2));
-        const Float rowRight = std::min({right, ax + lenA * twA, bx + lenB * twB});
-        for (std::int64_t i = 0;; ++i) {
-            const Float x = x0 + static_cast<Float>(i) * sw;
-            if (!(x < rowRight)) break;
-            const Int cA = cell(x - ax, twA), cB = cell(x - bx, twB);
-            const Int cA2 = cell(x - ax + sw - 1, twA), cB2 = cell(x - bx + sw - 1, twB);
-            if ((a.getTileXY(cA, rA) && b.getTileXY(cB, rB)) || (a.getTileXY(cA2, rA) && b.getTileXY(cB2, rB)) ||
-                (a.getTileXY(cA, rA2) && b.getTileXY(cB, rB2)) || (a.getTileXY(cA2, rA2) && b.getTileXY(cB2, rB2)))
-                return true;
+        const Int cA = cell(x - ax, twA), cB = cell(x - bx, twB);
+        const Int cA2 = cell(x - ax + sw - 1, twA), cB2 = cell(x - bx + sw - 1, twB);
+        return (a.getTileXY(cA, rA) && b.getTileXY(cB, rB)) || (a.getTileXY(cA2, rA) && b.getTileXY(cB2, rB)) ||
+               (a.getTileXY(cA, rA2) && b.getTileXY(cB, rB2)) || (a.getTileXY(cA2, rA2) && b.getTileXY(cB2, rB2));
+    };
+    // A sample can only hit where both grids have a stored chunk, so the overlap is sampled only
+    // where a stored chunk of one meets a stored chunk of the other: each such meeting spans at most
+    // a chunk of the finer grid's cells, whatever the grids' sizes. Spans take a few cells of margin
+    // for the second cell each sample reads and for rounding far from the origin; a sample visited
+    // twice answers the same.
+    constexpr Float margin = 4;
+    struct Span {
+        Float x0, y0, x1, y1;
+    };
+    auto pixels = [&](Float ox, Float oy, Float tw, Float th, Int c0, Int r0, Int c1, Int r1) {
+        return Span{ox + (c0 - margin) * tw, oy + (r0 - margin) * th, ox + (c1 + margin) * tw, oy + (r1 + margin) * th};
+    };
+    // The cells of grid g (origin ox, oy) that a span's pixels fall in.
+    auto cellsOf = [&](const Grid& g, Float ox, Float oy, const Span& s, Int& c0, Int& r0, Int& c1, Int& r1) {
+        cellRange(s.x0 - ox, s.x1 - s.x0, g._tile.width, g.columns, c0, c1);
+        cellRange(s.y0 - oy, s.y1 - s.y0, g._tile.height, g.rows, r0, r1);
+    };
+    // Indexed steps: adding a small step to a large coordinate would leave it unchanged.
+    auto firstStep = [](Float from, Float start, Float step) -> std::int64_t {
+        const Float k = std::floor((from - start) / step) - 1;
+        return k > 0 ? static_cast<std::int64_t>(k) : 0;
+    };
+    auto sample = [&](const Span& s) {
+        const Float xEnd = std::min(right, s.x1), yEnd = std::min(bottom, s.y1);
+        const std::int64_t i0 = firstStep(s.x0 - sw, x0, sw), j0 = firstStep(s.y0 - sh, y0, sh);
+        for (std::int64_t j = j0;; ++j) {
+            const Float y = y0 + static_cast<Float>(j) * sh;
+            if (!(y < yEnd)) break;
+            for (std::int64_t i = i0;; ++i) {
+                const Float x = x0 + static_cast<Float>(i) * sw;
+                if (!(x < xEnd)) break;
+                if (hitAt(x, y)) return true;
+            }
         }
-    }
-    return false;
+        return false;
+    };
+    // Walk the grid with fewer stored chunks, and for each of its chunks the other's chunks under it.
+    const bool aLeads = a.data.storedCells() <= b.data.storedCells();
+    const Grid& p = aLeads ? a : b;
+    const Grid& q = aLeads ? b : a;
+    const Float px = aLeads ? ax : bx, py = aLeads ? ay : by, qx = aLeads ? bx : ax, qy = aLeads ? by : ay;
+    const Float mx = margin * p._tile.width, my = margin * p._tile.height;
+    Int c0, r0, c1, r1;
+    cellsOf(p, px, py, Span{left - mx, top - my, right + mx, bottom + my}, c0, r0, c1, r1);
+    return p.data.anyChunkIn(c0, r0, c1, r1, [&](Int pc0, Int pr0, Int pc1, Int pr1) {
+        const Span ps = pixels(px, py, p._tile.width, p._tile.height, pc0, pr0, pc1, pr1);
+        Int qc0, qr0, qc1, qr1;
+        cellsOf(q, qx, qy, ps, qc0, qr0, qc1, qr1);
+        return q.data.anyChunkIn(qc0, qr0, qc1, qr1, [&](Int c2, Int r2, Int c3, Int r3) {
+            const Span qs = pixels(qx, qy, q._tile.width, q._tile.height, c2, r2, c3, r3);
+            return sample(
+                Span{std::max(ps.x0, qs.x0), std::max(ps.y0, qs.y0), std::min(ps.x1, qs.x1), std::min(ps.y1, qs.y1)});
+        });
+    });
 }
 
 void Grid::squareProjection(const platform::Point& axis, platform::Point& point) const {

@@ -3,12 +3,13 @@
 // (inherited) is the grid's area in pixels relative to the parent. Cells outside the grid are never
 // an error: reads give empty, writes are dropped.
 //
-// Rows are stored only up to the last one ever written and each row only up to its last written
-// cell, so a grid of any size costs memory for what it holds, and the tests scan only stored cells.
+// Cells are stored in chunks made only where a solid cell was written, so a grid of any size costs
+// memory for what it holds, wherever that lies, and the tests scan only stored cells.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/masks/SparseCells.hpp"
 #include "engine/masks/TileLayout.hpp"
 
 namespace com::quorvel::masks {
@@ -38,7 +39,8 @@ public:
     }
     // Reads the grid text: rows split at rowSep, cells at columnSep (an empty separator splits
     // between every character). Empty pieces and fields leave their cells alone; a field that reads
-    // as a decimal number above 0 makes the cell solid, anything else empty. Never fails.
+    // as an integer above 0 (decimal, or hexadecimal after "0x") makes the cell solid, anything else
+    // empty. Never fails.
     void loadFromString(std::string_view text, std::string_view columnSep = ",", std::string_view rowSep = "\n");
     // Rows of array's first row's length; a missing value reads 0. Cells outside the grid are dropped.
     void loadFrom2DArray(const std::vector<std::vector<Int>>& array);
@@ -56,12 +58,13 @@ public:
     void squareProjection(const platform::Point& axis, platform::Point& point) const;
     // Faint white squares for the solid cells on screen, blue lines on sides facing empty cells.
     void debugDraw(platform::Graphics& graphics, Float scaleX, Float scaleY) override;
+    std::string toString() const { return "Grid"; }
 
-    // The number of rows stored (the rest read as empty); at most `rows`.
-    Int storedRows() const { return static_cast<Int>(data.size()); }
+    // The cells held in memory, empty ones of a stored chunk included: what the writes cost.
+    std::size_t storedCells() const { return data.storedCells(); }
 
-    // data[row][column]; see the class comment for what is stored.
-    std::vector<std::vector<bool>> data;
+    // Solid or not by column and row; see the class comment for what is stored.
+    SparseCells<bool, 6> data;
 
 protected:
     // Whether a solid cell lies under the box (left, top, width, height) given in grid coordinates.

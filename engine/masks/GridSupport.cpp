@@ -1,6 +1,7 @@
 #include "engine/masks/GridSupport.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace com::quorvel::masks {
@@ -16,6 +17,13 @@ void cellRange(Float start, Float length, Float size, Int limit, Int& from, Int&
 }
 
 bool fieldIsSolid(std::string_view field) {
+    // The "0x" comes first or not at all: " 0x1" and "-0x1" read as a decimal 0.
+    if (field.size() >= 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) {
+        bool nonZero = false;
+        for (std::size_t i = 2; i < field.size() && std::isxdigit(static_cast<unsigned char>(field[i])); ++i)
+            nonZero = nonZero || field[i] != '0';
+        return nonZero;
+    }
     std::size_t i = 0;
     while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r'))) ++i;
     bool negative = false;

@@ -38,9 +38,10 @@ void forEachPiece(std::string_view text, std::string_view sep, F&& piece) {
     }
 }
 
-// Whether a grid text field reads as a decimal integer above 0: optional leading white space, an
-// optional sign, then digits, reading stops at the first other character. Words, a lone sign and
-// hexadecimal notation have no value above 0; any number of digits is fine (no overflow).
+// Whether a grid text field reads as an integer above 0: hexadecimal digits right after a leading
+// "0x" or "0X"; otherwise optional leading white space, an optional sign, then decimal digits.
+// Reading stops at the first other character; words and a lone sign or prefix have no value above
+// 0. Any number of digits is fine: the value never wraps.
 bool fieldIsSolid(std::string_view field);
 
 // The cells of a grid that can show on screen, with the grid's origin on screen (unscaled) and the

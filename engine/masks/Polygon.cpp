@@ -245,10 +245,10 @@ bool Polygon::collideGrid(Grid& other) {
     _fakeTileHitbox->set_parent(_fakeEntity.get());
     const Entity& e = other.parentOrEmpty();
     const Float gx = e.get_x() + other._x, gy = e.get_y() + other._y;
-    // Only solid cells can hit: rows and cells past the stored ones are empty. With positive cell
-    // sizes, cells beyond the polygon's extent (one cell of margin) cannot meet it either, whatever
-    // their number: the scan costs the polygon's size, not the grid's.
-    Int r0 = 0, r1 = std::min(other.rows, other.storedRows()), c0 = 0, c1 = other.columns;
+    // Only solid cells can hit, and only stored cells are solid. With positive cell sizes, cells
+    // beyond the polygon's extent (one cell of margin) cannot meet it either, whatever their number:
+    // the scan costs the smaller of the polygon's size and what the grid holds.
+    Int r0 = 0, r1 = other.rows, c0 = 0, c1 = other.columns;
     if (tw > 0 && th > 0) {
         math::Projection h, v;
         project(horizontal, h);
@@ -262,17 +262,12 @@ bool Polygon::collideGrid(Grid& other) {
         r0 = bound(std::floor((posY() + v.min - gy) / th) - 1, r1);
         r1 = bound(std::floor((posY() + v.max - gy) / th) + 2, r1);
     }
-    for (Int row = r0; row < r1; ++row) {
-        const std::vector<bool>& cells = other.data[static_cast<std::size_t>(row)];
-        const Int end = std::min(c1, static_cast<Int>(cells.size()));
-        for (Int column = c0; column < end; ++column) {
-            if (!cells[static_cast<std::size_t>(column)]) continue;
-            _fakeEntity->x = gx + static_cast<Float>(column) * tw;
-            _fakeEntity->y = gy + static_cast<Float>(row) * th;
-            if (collideHitbox(*_fakeTileHitbox)) return true;
-        }
-    }
-    return false;
+    return other.data.anyIn(c0, r0, c1, r1, [&](Int column, Int row, bool solid) {
+        if (!solid) return false;
+        _fakeEntity->x = gx + static_cast<Float>(column) * tw;
+        _fakeEntity->y = gy + static_cast<Float>(row) * th;
+        return collideHitbox(*_fakeTileHitbox);
+    });
 }
 
 void Polygon::debugDraw(platform::Graphics& graphics, Float scaleX, Float scaleY) {

@@ -29,10 +29,8 @@ SlopedGrid::SlopedGrid(Int width, Int height, Int tileWidth, Int tileHeight, Int
 }
 
 const SlopedGrid::Tile& SlopedGrid::tileAt(Int column, Int row) const {
-    if (!checkTile(column, row) || row >= storedRows()) return _emptyTile();
-    const auto& cells = data[static_cast<std::size_t>(row)];
-    if (static_cast<std::size_t>(column) >= cells.size()) return _emptyTile();
-    return cells[static_cast<std::size_t>(column)];
+    if (!checkTile(column, row)) return _emptyTile();
+    return data.get(column, row);
 }
 
 const SlopedGrid::Tile& SlopedGrid::getTile(Int column, Int row) const {
@@ -42,11 +40,7 @@ const SlopedGrid::Tile& SlopedGrid::getTile(Int column, Int row) const {
 
 void SlopedGrid::store(Int column, Int row, Tile tile) {
     if (!checkTile(column, row)) return;
-    const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(column);
-    if (r >= data.size()) data.resize(r + 1);
-    auto& cells = data[r];
-    if (c >= cells.size()) cells.resize(c + 1, _emptyTile());
-    cells[c] = std::move(tile);
+    data.at(column, row) = std::move(tile);
 }
 
 SlopedGrid::Tile SlopedGrid::makeTile(TileType type, Float slope, Float yOffset) const {
@@ -109,37 +103,30 @@ bool SlopedGrid::collideBox(Float left, Float top, Float width, Float height, Fl
     _rect->y = top - originY;
     Int c0, c1, r0, r1;
     cellRange(_rect->x, width, _tile.width, columns, c0, c1);
-    cellRange(_rect->y, height, _tile.height, std::min(rows, storedRows()), r0, r1);
+    cellRange(_rect->y, height, _tile.height, rows, r0, r1);
     const Int tw = get_tileWidth(), th = get_tileHeight();
-    for (Int r = r0; r < r1; ++r) {
-        const Float cellY = originY + r * _tile.height;
-        const auto& cells = data[static_cast<std::size_t>(r)];
-        const Int end = std::min(c1, static_cast<Int>(cells.size()));
-        for (Int c = c0; c < end; ++c) {
-            const Tile& tile = cells[static_cast<std::size_t>(c)];
-            if (!tile) continue;
-            const Float cellX = originX + c * _tile.width;
-            Float px, py;
-            switch (tile->type) {
-                case TileType::Solid:
-                    return true;
-                case TileType::AboveSlope:
-                    px = tile->slope > 0 ? left + width : left;
-                    py = top;
-                    break;
-                case TileType::BelowSlope:
-                    px = tile->slope < 0 ? left + width : left;
-                    py = top + height;
-                    break;
-                default:
-                    continue;
-            }
-            px = QVL::clamp(px, cellX, cellX + tw);
-            py = QVL::clamp(py, cellY, cellY + th);
-            if (collidePointInSlope(cellX, cellY, px, py, *tile)) return true;
+    return data.anyIn(c0, r0, c1, r1, [&](Int c, Int r, const Tile& tile) {
+        if (!tile) return false;
+        const Float cellX = originX + c * _tile.width, cellY = originY + r * _tile.height;
+        Float px, py;
+        switch (tile->type) {
+            case TileType::Solid:
+                return true;
+            case TileType::AboveSlope:
+                px = tile->slope > 0 ? left + width : left;
+                py = top;
+                break;
+            case TileType::BelowSlope:
+                px = tile->slope < 0 ? left + width : left;
+                py = top + height;
+                break;
+            default:
+                return false;
         }
-    }
-    return false;
+        px = QVL::clamp(px, cellX, cellX + tw);
+        py = QVL::clamp(py, cellY, cellY + th);
+        return collidePointInSlope(cellX, cellY, px, py, *tile);
+    });
 }
 
 bool SlopedGrid::collideHitbox(Hitbox& other) {

@@ -1,10 +1,12 @@
 #pragma once
 // A tile grid whose cells hold tile records: empty, solid, or a straight slope across the cell with
 // solid ground on one side of the line (ramps and diagonal walls). Laid out, built and addressed as
-// Grid is; rows are stored only up to the last one written, the rest read as the shared empty record.
+// Grid is; cells are stored in chunks made only where a cell was written, the rest read as the shared
+// empty record.
 #include <memory>
-#include <vector>
+#include <string>
 
+#include "engine/masks/SparseCells.hpp"
 #include "engine/masks/TileLayout.hpp"
 #include "engine/masks/TileType.hpp"
 
@@ -53,13 +55,15 @@ public:
     bool collideHitbox(Hitbox& other) override;
     bool collideMask(Mask& other) override;
     void debugDraw(platform::Graphics& graphics, Float scaleX, Float scaleY) override;
+    std::string toString() const { return "SlopedGrid"; }
 
     // The record of a cell by column and row, whatever usePositions says; _emptyTile outside.
     const Tile& tileAt(Int column, Int row) const;
-    Int storedRows() const { return static_cast<Int>(data.size()); }
+    // The cells held in memory, untouched ones of a stored chunk included: what the writes cost.
+    std::size_t storedCells() const { return data.storedCells(); }
 
-    // data[row][column]; rows and cells past the stored ones are _emptyTile.
-    std::vector<std::vector<Tile>> data;
+    // The record of each cell by column and row; cells of no stored chunk are _emptyTile.
+    SparseCells<Tile, 4> data{_emptyTile()};
 
 private:
     void store(Int column, Int row, Tile tile);

@@ -220,7 +220,7 @@ TEST_F(DefaultAssetLibraryTest, AListedFileThatIsMissingOrBrokenGivesTheEmptyRes
     EXPECT_NE(lines[1].find("Could not load image \"graphics/broken.png\""), std::string::npos) << lines[1];
 }
 
-TEST_F(DefaultAssetLibraryTest, ABadKindKeepsEarlierEntriesAndLeavesItsPathWithoutAKind) {
+TEST_F(DefaultAssetLibraryTest, ARefusedEntryKeepsEarlierEntriesAndRecordsNothingOfItself) {
     auto lib = library("a" + record("one", "1.png", "IMAGE") + record("two", "2.png", "PICTURE") +
                        record("three", "3.png", "IMAGE") + "h");
     EXPECT_EQ(traces.lines(), std::vector<std::string>{brokenWarning(
@@ -228,9 +228,21 @@ TEST_F(DefaultAssetLibraryTest, ABadKindKeepsEarlierEntriesAndLeavesItsPathWitho
                                   "MOVIE_CLIP, MUSIC, SOUND, TEMPLATE or TEXT)")});
     EXPECT_TRUE(lib->exists("one", AssetType::IMAGE));
     EXPECT_FALSE(lib->exists("two", std::nullopt));
-    EXPECT_EQ(lib->getPath("two"), "2.png");
+    EXPECT_EQ(lib->getPath("two"), std::nullopt);
     EXPECT_FALSE(lib->exists("three", std::nullopt));
     EXPECT_EQ(lib->getPath("three"), std::nullopt);
+}
+
+TEST_F(DefaultAssetLibraryTest, ARefusedEntryLeavesAKnownIdAsItWas) {
+    // The same id listed again, first with an unknown kind, then without a kind at all.
+    for (const std::string& refused :
+         {record("one", "other.png", "PICTURE"), "o" + y("id") + y("one") + y("path") + y("other.png") + "g"}) {
+        auto lib = library("a" + record("one", "1.png", "IMAGE") + refused + "h");
+        ASSERT_EQ(traces.lines().size(), 1u);
+        traces.clear();
+        EXPECT_TRUE(lib->exists("one", AssetType::IMAGE)) << refused;
+        EXPECT_EQ(lib->getPath("one"), "1.png") << refused;
+    }
 }
 
 TEST_F(DefaultAssetLibraryTest, BrokenTextWarnsOnceAndAddsNothing) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/ManifestText.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
@@ -147,13 +148,17 @@ TEST_F(ProgramRobustness, WithoutADisplayItSaysSoAndEnds) {
 
 TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    // A copy of the program with its assets (the title needs its picture); it writes the line that
-    // names its renderer at start.
+    // A copy of the program with its assets (the title needs its picture), whose manifest ends in
+    // an entry of an unknown kind: the asset library traces a warning at start.
     harness::ScopedDirectory dir;
     auto exe = dir.path() / "tessalines";
     std::filesystem::copy_file(_exe, exe);
     auto assets = _exe.parent_path();
-    std::filesystem::copy_file(assets / "manifest", dir.path() / "manifest");
+    std::ifstream in(assets / "manifest", std::ios::binary);
+    std::string manifest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(manifest.back(), 'h');
+    manifest.insert(manifest.size() - 1, manifesttext::record("extra", "extra.bin", "PICTURE"));
+    dir.write("manifest", manifest);
     for (const char* folder : {"graphics", "font", "audio"})
         std::filesystem::copy(assets / folder, dir.path() / folder, std::filesystem::copy_options::recursive);
     // Both programs run in turn on one server: each quits and leaves the display as it found it.
@@ -164,13 +169,12 @@ TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
                                                               : "standard output a pipe nobody reads");
         auto options = onDisplay(exe, *display.name());
         options.output = output;
-        // Told its renderer, the program still writes the line that names it.
         options.set.emplace_back("TESSALINES_RENDERER", "cpu");
         ProgramProcess program(options);
         ASSERT_TRUE(program.started());
-        // The renderer's line is written while the program starts, before its first frame: once that
-        // frame is on screen, the write has failed without killing it. Then quit as closing the
-        // window does.
+        // The warning is written while the program starts, before its first frame: once that frame
+        // is on screen, the write has failed without killing it. Then quit as closing the window
+        // does.
         ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
         program.signal(SIGTERM);
         auto status = program.waitFor(harness::PATIENCE);

@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Grid grid =
         (shape & 0x80) && !(shape & 1) ? Grid(2147483647, 2147483647, 1, 1) : Grid(columns * tile, rows * 8, tile, 8);
     grid.loadFromString(in, columnSep, rowSep);
-    if (grid.storedRows() > grid.rows) std::abort();
-    for (const auto& row : grid.data)
-        if (static_cast<long long>(row.size()) > grid.columns) std::abort();
+    if (grid.data.anyIn(0, 0, INT32_MAX, INT32_MAX,
+                        [&](int c, int r, bool solid) { return solid && (c >= grid.columns || r >= grid.rows); }))
+        std::abort();
     // What the grid writes with number words it reads back, when the separators cannot be confused
     // with the words or each other.
     if (grid.rows <= 64 && !columnSep.empty() && !rowSep.empty() &&

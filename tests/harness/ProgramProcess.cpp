@@ -42,8 +42,9 @@ bool readableBefore(int fd, std::chrono::steady_clock::time_point deadline) {
 
 ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     static std::atomic<int> counter{0};
-    _errorFile = std::filesystem::temp_directory_path() /
-                 ("tessalines-stderr-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    const std::string run = std::to_string(getpid()) + "-" + std::to_string(counter++);
+    _errorFile = std::filesystem::temp_directory_path() / ("tessalines-stderr-" + run);
+    _outputFile = std::filesystem::temp_directory_path() / ("tessalines-stdout-" + run);
     int brokenPipe[2] = {-1, -1};
     if (options.output == ProgramOptions::Output::BrokenPipe) {
         if (pipe(brokenPipe) != 0) return;
@@ -72,6 +73,7 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     envp.push_back(nullptr);
     std::string executable = options.executable.string();
     std::string errorFile = _errorFile.string();
+    std::string outputFile = _outputFile.string();
     std::vector<std::string> arguments = options.arguments;
     std::vector<char*> argv{executable.data()};
     for (auto& argument : arguments) argv.push_back(argument.data());
@@ -95,6 +97,11 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
             case ProgramOptions::Output::Given:
                 dup2(options.outputFd, STDOUT_FILENO);
                 break;
+            case ProgramOptions::Output::Captured: {
+                int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (out >= 0) dup2(out, STDOUT_FILENO);
+                break;
+            }
         }
         int keep = STDERR_FILENO;
         if (options.signalReady) {
@@ -125,6 +132,7 @@ ProgramProcess::~ProgramProcess() {
     if (_readyFd >= 0) close(_readyFd);
     std::error_code ignored;
     std::filesystem::remove(_errorFile, ignored);
+    std::filesystem::remove(_outputFile, ignored);
 }
 
 void ProgramProcess::signal(int number) const {
@@ -159,6 +167,13 @@ bool ProgramProcess::waitForReady(std::chrono::milliseconds limit) {
 
 std::string ProgramProcess::errorOutput() const {
     std::ifstream in(_errorFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ProgramProcess::output() const {
+    std::ifstream in(_outputFile);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

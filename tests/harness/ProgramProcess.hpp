@@ -29,9 +29,9 @@ struct ProgramOptions {
     std::vector<std::string> arguments;                    // after the program's name
     std::vector<std::string> unset;                        // environment variables to remove
     std::vector<std::pair<std::string, std::string>> set;  // and to set
-    // Standard output: /dev/null, closed, a pipe whose reader has already gone away, or outputFd
-    // (which the caller keeps and closes).
-    enum class Output { Discarded, Closed, BrokenPipe, Given } output = Output::Discarded;
+    // Standard output: /dev/null, closed, a pipe whose reader has already gone away, outputFd
+    // (which the caller keeps and closes), or a file that output() reads.
+    enum class Output { Discarded, Closed, BrokenPipe, Given, Captured } output = Output::Discarded;
     int outputFd = -1;
     // Hands the program a pipe as descriptor 3 (named by TESSALINES_READY_FD) for waitForReady.
     bool signalReady = false;
@@ -56,6 +56,8 @@ public:
     bool waitForReady(std::chrono::milliseconds limit);
     // What the program wrote on standard error so far.
     std::string errorOutput() const;
+    // What the program wrote on standard output so far (Output::Captured).
+    std::string output() const;
 
     // A wait status as text: "exit code N" or "killed by signal N".
     static std::string describe(int status);
@@ -66,6 +68,7 @@ private:
     int _readyFd = -1;
     std::optional<int> _status;
     std::filesystem::path _errorFile;
+    std::filesystem::path _outputFile;
 };
 
 }  // namespace harness

@@ -11,7 +11,8 @@ namespace harness {
 
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    // screen is Xvfb's "WIDTHxHEIGHTxDEPTH" of its one screen.
+    explicit VirtualDisplay(const std::string& screen = "640x480x24");
     ~VirtualDisplay() { stop(); }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

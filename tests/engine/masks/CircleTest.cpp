@@ -150,7 +150,7 @@ TEST(Circle, AgainstSlopedCells) {
     // Kinds other than solid and slopes never collide.
     for (auto kind : {masks::TileType::Empty, masks::TileType::TopLeft, masks::TileType::BottomRight}) {
         auto grid = std::make_shared<masks::SlopedGrid>(64, 64, 16, 16);
-        grid->data.assign(1, {std::make_shared<masks::SlopedTile>(masks::SlopedTile{kind, 0, 0})});
+        grid->data.at(0, 0) = std::make_shared<masks::SlopedTile>(masks::SlopedTile{kind, 0, 0});
         CircleAnd s(5, grid);
         s.ce.x = 8;
         s.ce.y = 8;

@@ -89,6 +89,20 @@ TEST(MaskDispatch, EntriesReachOverrides) {
     EXPECT_FALSE(box->collide(*always));  // the box's own entry runs the box's own test
 }
 
+// The shapes that have a text form give their short class name, not the dispatch name.
+TEST(MaskDispatch, ShapesGiveTheirShortNameAsText) {
+    auto text = [](Kind kind) -> std::string {
+        Carrier c(kind);
+        Mask& m = c.mask();
+        if (auto* g = dynamic_cast<Grid*>(&m)) return g->toString();
+        if (auto* s = dynamic_cast<SlopedGrid*>(&m)) return s->toString();
+        if (auto* r = dynamic_cast<Circle*>(&m)) return r->toString();
+        if (auto* p = dynamic_cast<Polygon*>(&m)) return p->toString();
+        return "<none>";
+    };
+    for (Kind kind : {GRID, SLOPED, CIRCLE, POLYGON}) EXPECT_EQ(text(kind), names[kind]);
+}
+
 TEST(MaskDispatch, EntitiesFindEachOtherThroughTheirMasks) {
     // The engine's collision query, with a circle against a polygon on the other side.
     Entity a, b(20, 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "engine/Entity.hpp"
 #include "engine/QVL.hpp"
@@ -57,7 +58,7 @@ TEST(Grid, OutsideCellsAreEmptyAndUnwritable) {
     g.setTile(0, 3);
     EXPECT_EQ(cells(g), (std::vector<std::string>{"....", "....", "...."}));
     EXPECT_FALSE(g.getTile(-1, 0));
-    EXPECT_EQ(g.storedRows(), 0);  // nothing was stored for the dropped writes
+    EXPECT_EQ(g.storedCells(), 0u);  // nothing was stored for the dropped writes
     g.setRect(2, 1, 10, 10);
     EXPECT_EQ(cells(g), (std::vector<std::string>{"....", "..##", "..##"}));
     g.clearRect(3, 2);
@@ -93,7 +94,14 @@ TEST(Grid, LoadsTheTextFormat) {
         {"a blank field clears it", "1, ,1", ",", "\n", {"#.#.", "##..", "...."}},
         {"words, signs and zeros read as empty", "true,-1,0,+3", ",", "\n", {"...#", "##..", "...."}},
         {"trailing text after a number", "1\r,2x,  7", ",", "\n", {"###.", "##..", "...."}},
-        {"hexadecimal is not read", "0x1,0X0,1", ",", "\n", {"..#.", "##..", "...."}},
+        {"hexadecimal after 0x or 0X", "0x10,0X1f,0x0,0X", ",", "\n", {"##..", "##..", "...."}},
+        {"hexadecimal stops at a non-digit and never wraps",
+         "0xg,0x1g,0XFFFFFFFF,0x000000000000000000000001",
+         ",",
+         "\n",
+         {".###", "##..", "...."}},
+        {"hexadecimal of any length", "0x0000,0xfffffffffffffffffffffffff", ",", "\n", {".#..", "##..", "...."}},
+        {"0x only at the very start", " 0x1,-0x1,+0x1,0x-1", ",", "\n", {"....", "##..", "...."}},
         {"overflowing numbers keep their sign",
          "99999999999999999999,-99999999999999999999",
          ",",
@@ -240,6 +248,68 @@ TEST(Grid, GridAgainstGrid) {
     }
 }
 
+// Grid against grid by sampling the whole overlap on the finer lattice, with no shortcut: what the
+// stored-chunk walk must agree with.
+bool sampledEverywhere(const Grid& a, const Grid& b) {
+    const double ax = a.worldX(), ay = a.worldY(), bx = b.worldX(), by = b.worldY();
+    if (ax + a._width < bx || ax > bx + b._width || ay + a._height < by || ay > by + b._height) return false;
+    const double twA = a._tile.width, thA = a._tile.height, twB = b._tile.width, thB = b._tile.height;
+    const double left = std::max(ax, bx), top = std::max(ay, by);
+    const double right = std::min(ax + a._width, bx + b._width), bottom = std::min(ay + a._height, by + b._height);
+    const double sw = std::min(twA, twB), gx = twB <= twA ? bx : ax;
+    const double sh = std::min(thA, thB), gy = thB <= thA ? by : ay;
+    auto cell = [](double d, double size) { return static_cast<Int>(std::trunc(d / size)); };
+    for (double y = gy + std::trunc((top - gy) / sh) * sh; y < bottom; y += sh)
+        for (double x = gx + std::trunc((left - gx) / sw) * sw; x < right; x += sw) {
+            const Int rA = cell(y - ay, thA), rB = cell(y - by, thB);
+            const Int rA2 = cell(y - ay + sh - 1, thA), rB2 = cell(y - by + sh - 1, thB);
+            const Int cA = cell(x - ax, twA), cB = cell(x - bx, twB);
+            const Int cA2 = cell(x - ax + sw - 1, twA), cB2 = cell(x - bx + sw - 1, twB);
+            if ((a.getTileXY(cA, rA) && b.getTileXY(cB, rB)) || (a.getTileXY(cA2, rA) && b.getTileXY(cB2, rB)) ||
+                (a.getTileXY(cA, rA2) && b.getTileXY(cB, rB2)) || (a.getTileXY(cA2, rA2) && b.getTileXY(cB2, rB2)))
+                return true;
+        }
+    return false;
+}
+
+TEST(Grid, GridAgainstGridAgreesWithSamplingTheWholeOverlap) {
+    // Grids of up to 120 × 120 cells (past one storage block) with a few solid cells, of unequal
+    // cell sizes, at random places round each other.
+    std::mt19937 random(21);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    int hits = 0;
+    for (int round = 0; round < 300; ++round) {
+        Entity a, b;
+        auto make = [&] {
+            const Int tw = pick(1, 12), th = pick(1, 12);
+            auto g = std::make_shared<Grid>(tw * pick(1, 120), th * pick(1, 120), tw, th);
+            for (int k = pick(1, 6); k > 0; --k) g->setTile(pick(0, g->columns - 1), pick(0, g->rows - 1));
+            return g;
+        };
+        auto ga = make(), gb = make();
+        a.set_mask(ga);
+        b.set_mask(gb);
+        b.x = pick(-ga->_width, ga->_width);
+        b.y = pick(-ga->_height, ga->_height);
+        // Now and then a solid cell of each under one pixel that both grids cover.
+        const Int x0 = std::max<Int>(0, static_cast<Int>(b.x)), y0 = std::max<Int>(0, static_cast<Int>(b.y));
+        const Int x1 = std::min<Int>(ga->_width, static_cast<Int>(b.x) + gb->_width);
+        const Int y1 = std::min<Int>(ga->_height, static_cast<Int>(b.y) + gb->_height);
+        if (round % 2 && x0 < x1 && y0 < y1) {
+            const Int px = pick(x0, x1 - 1), py = pick(y0, y1 - 1);
+            ga->setTile(px / ga->get_tileWidth(), py / ga->get_tileHeight());
+            gb->setTile(static_cast<Int>((px - b.x) / gb->get_tileWidth()),
+                        static_cast<Int>((py - b.y) / gb->get_tileHeight()));
+        }
+        const bool expected = sampledEverywhere(*ga, *gb);
+        hits += expected;
+        ASSERT_EQ(ga->collide(*gb), expected) << "round " << round;
+        ASSERT_EQ(gb->collide(*ga), sampledEverywhere(*gb, *ga)) << "round " << round;
+    }
+    EXPECT_GT(hits, 50);  // the draw meets both answers often
+    EXPECT_LT(hits, 250);
+}
+
 TEST(Grid, FarOutGridsStillStepThroughTheirOverlap) {
     // At 1e17 adding a 4-pixel step to a coordinate leaves it unchanged.
     Entity a(1e17, 0), b(1e17, 0);
@@ -278,24 +348,59 @@ TEST(Grid, NegativeTileSizesEndTheirScans) {
 }
 
 TEST(Grid, HugeGridsCostWhatTheyHold) {
-    // Allocating every row of this grid up front would take gigabytes.
-    Entity a, b;
+    // Allocating the rows or columns up to a far cell of this grid would take gigabytes.
+    constexpr Int far = INT32_MAX - 2;
     auto huge = std::make_shared<Grid>(INT32_MAX, INT32_MAX, 1, 1);
     EXPECT_EQ(huge->rows, INT32_MAX);
     huge->setTile(1000, 1000);
-    EXPECT_TRUE(huge->getTileXY(1000, 1000));
-    EXPECT_EQ(huge->storedRows(), 1001);
+    const std::size_t one = huge->storedCells();
+    EXPECT_GT(one, 0u);
+    EXPECT_LE(one, std::size_t{1} << 16);  // a small block round the cell, not a row or a column
+    huge->setTile(3, far);
+    huge->setTile(far, 3);
+    huge->setTile(far, far);
+    EXPECT_EQ(huge->storedCells(), 4 * one);
+    huge->clearTile(far / 2, far / 2);  // clearing where nothing is stored stores nothing
+    EXPECT_EQ(huge->storedCells(), 4 * one);
+    EXPECT_EQ((std::vector<bool>{huge->getTileXY(1000, 1000), huge->getTileXY(3, far), huge->getTileXY(far, 3),
+                                 huge->getTileXY(far, far), huge->getTileXY(far - 1, far), huge->getTileXY(4, far)}),
+              (std::vector<bool>{true, true, true, true, false, false}));
+    EXPECT_EQ(huge->clone()->storedCells(), 4 * one);
+}
+
+TEST(Grid, HugeGridsCollideAtTheirFarCells) {
+    constexpr Int far = INT32_MAX - 2;
+    Entity a, b;
+    auto huge = std::make_shared<Grid>(INT32_MAX, INT32_MAX, 1, 1);
+    huge->setTile(1000, 1000);
+    huge->setTile(far, far);
     a.set_mask(huge);
     auto other = std::make_shared<Grid>(INT32_MAX, INT32_MAX, 1, 1);
-    other->setTile(1000, 1000);
+    other->setTile(far, far);
     b.set_mask(other);
     EXPECT_TRUE(huge->collide(*other));
+    EXPECT_TRUE(other->collide(*huge));
     b.x = 1;
     EXPECT_FALSE(huge->collide(*other));
+    EXPECT_FALSE(other->collide(*huge));
+    // A coarse grid whose last cell covers the fine grid's far cell, then the cells above it.
+    auto coarse = std::make_shared<Grid>(INT32_MAX, INT32_MAX, 1 << 20, 1 << 20);
+    coarse->setTile(2046, 2046);
+    b.set_mask(coarse);
+    b.x = b.y = 1 << 20;
+    EXPECT_TRUE(huge->collide(*coarse));
+    EXPECT_TRUE(coarse->collide(*huge));
+    b.y = 0;
+    EXPECT_FALSE(huge->collide(*coarse));
+    EXPECT_FALSE(coarse->collide(*huge));
     auto box = std::make_shared<Hitbox>(INT32_MAX, INT32_MAX);
     Entity c(-5, -5);
     c.set_mask(box);
     EXPECT_TRUE(huge->collide(*box));
+    c.x = c.y = far - 3;  // only the far cell lies under it
+    EXPECT_TRUE(huge->collide(*box));
+    c.x = far + 1;
+    EXPECT_FALSE(huge->collide(*box));
 }
 
 TEST(Grid, PixelMasksAreNotTestedButTraced) {

@@ -33,6 +33,30 @@ TEST(SlopedGrid, EveryUntouchedCellSharesTheEmptyRecord) {
     EXPECT_EQ(g.getTile(0, 1).get(), empty);  // its row's earlier cells still share the empty one
 }
 
+TEST(SlopedGrid, HugeGridsCostWhatTheyHold) {
+    // Storing the rows or columns up to a far cell of this grid would take tens of gigabytes.
+    constexpr Int far = INT32_MAX - 2;
+    auto g = std::make_shared<SlopedGrid>(INT32_MAX, INT32_MAX, 1, 1);
+    g->setTile(0, 0, TileType::TopRight);
+    const std::size_t one = g->storedCells();
+    EXPECT_GT(one, 0u);
+    EXPECT_LE(one, std::size_t{1} << 16);  // a small block round the cell, not a row or a column
+    g->setTile(3, far, TileType::Solid);
+    g->setTile(far, 3, TileType::BottomLeft);
+    EXPECT_EQ(g->storedCells(), 3 * one);
+    EXPECT_EQ(record(g->getTile(3, far)), std::make_tuple(TileType::Solid, 0.0, 0.0));
+    EXPECT_EQ(record(g->getTile(far, 3)), std::make_tuple(TileType::BelowSlope, 1.0, 0.0));
+    EXPECT_EQ(g->getTile(far, far).get(), SlopedGrid::_emptyTile().get());
+    EXPECT_EQ(g->getTile(4, far).get(), SlopedGrid::_emptyTile().get());  // beside a stored cell
+    Entity ge, be(3, far);
+    auto box = std::make_shared<masks::Hitbox>(1, 1);
+    ge.set_mask(g);
+    be.set_mask(box);
+    EXPECT_TRUE(g->collide(*box));
+    be.x = 4;
+    EXPECT_FALSE(g->collide(*box));
+}
+
 TEST(SlopedGrid, StoredRecords) {
     struct Case {
         TileType asked;
