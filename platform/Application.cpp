@@ -22,13 +22,14 @@
 #include "platform/KeyboardEvent.hpp"
 #include "platform/MouseEvent.hpp"
 #include "platform/Multitouch.hpp"
-#include "platform/RenderBackend.hpp"
 #include "platform/ProcessGuard.hpp"
+#include "platform/RenderBackend.hpp"
 #include "platform/RendererChoice.hpp"
 #include "platform/SlotTable.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/Timer.hpp"
 #include "platform/TouchEvent.hpp"
+#include "platform/Trace.hpp"
 #include "platform/WindowFlags.hpp"
 
 namespace platform {
