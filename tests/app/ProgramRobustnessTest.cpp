@@ -222,7 +222,7 @@ TEST_F(ProgramRobustness, AStalledStandardOutputCostsLinesNotFrames) {
     ProgramProcess program(options);
     close(fds[1]);
     ASSERT_TRUE(program.started());
-    // Its first line (the renderer's) waits while the pipe is full: the first frames come anyway.
+    // The pipe is full before the program starts: the first frames come anyway.
     ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
 
     // Start a round (the title waits for space, then a card), then keep the pipe full for a while
@@ -259,7 +259,10 @@ TEST_F(ProgramRobustness, AStalledStandardOutputCostsLinesNotFrames) {
     EXPECT_GT(std::stoi(found[1]), 0);
     EXPECT_GT(roundLines(static_cast<std::size_t>(found.position(0) + found.length(0)) - 1), 0u)
         << "the round traced nothing after the lost lines";
-    EXPECT_EQ(written.rfind("Application:", 0), 0u) << "the first line is not the first traced";
+    // The first line the round traced waited in the queue while the pipe was full: it comes first,
+    // before the count of the lines dropped after it.
+    EXPECT_TRUE(written.rfind("Idea:", 0) == 0 || written.rfind("Character:", 0) == 0)
+        << "the first line is not the first traced";
 
     program.signal(SIGTERM);
     auto status = program.waitFor(harness::PATIENCE);
