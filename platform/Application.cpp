@@ -25,6 +25,7 @@
 #include "platform/ProcessGuard.hpp"
 #include "platform/RenderBackend.hpp"
 #include "platform/RendererChoice.hpp"
+#include "platform/SdlHandle.hpp"
 #include "platform/SlotTable.hpp"
 #include "platform/Sprite.hpp"
 #include "platform/Timer.hpp"
@@ -51,8 +52,8 @@ void keepFreedHeap() {
 
 // The SDL objects behind the application; each is released in the destructor, in reverse order.
 struct Application::Window {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
+    SdlOwner<SDL_Window> window;
+    SdlOwner<SDL_Renderer> renderer;
     bool videoInitialised = false;
     bool joystickInitialised = false;
     // Open pads by SDL instance id, their slots, and each slot's current axis values.
@@ -65,8 +66,9 @@ struct Application::Window {
     ~Window() {
         for (auto& [id, joystick] : joysticks) SDL_JoystickClose(joystick);
         if (joystickInitialised) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
+        // Before the video subsystem goes, which the owners' own destruction would follow.
+        renderer.reset();
+        window.reset();
         if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
@@ -88,10 +90,10 @@ Application::Application(const WindowConfig& config)
         if (config.flags & WindowFlags::FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (config.flags & WindowFlags::BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (config.flags & WindowFlags::RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
-        _window->window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                           height, flags);
+        _window->window.reset(SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                               width, height, flags));
         if (!_window->window) throw Error(std::string("cannot open a window: ") + SDL_GetError());
-        DisplayWatch::watch(_window->window);
+        DisplayWatch::watch(_window->window.get());
         // Our compositor beats SDL's renderer wherever OpenGL is only a software rasteriser; the
         // OpenGL probe is skipped when the environment already decides.
         const char* env = std::getenv("TESSALINES_RENDERER");
@@ -108,18 +110,20 @@ Application::Application(const WindowConfig& config)
             Uint32 rendererFlags = 0;
             if (config.flags & WindowFlags::VSYNC) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
             if (config.flags & WindowFlags::HARDWARE)
-                _window->renderer = SDL_CreateRenderer(_window->window, -1, rendererFlags | SDL_RENDERER_ACCELERATED);
+                _window->renderer.reset(
+                    SDL_CreateRenderer(_window->window.get(), -1, rendererFlags | SDL_RENDERER_ACCELERATED));
             if (!_window->renderer && !(config.flags & WindowFlags::HARDWARE))
-                _window->renderer = SDL_CreateRenderer(_window->window, -1, rendererFlags | SDL_RENDERER_SOFTWARE);
+                _window->renderer.reset(
+                    SDL_CreateRenderer(_window->window.get(), -1, rendererFlags | SDL_RENDERER_SOFTWARE));
             // A GPU renderer that cannot be made leaves the compositor, which always works.
             _useCpu = !_window->renderer;
             // An OpenGL renderer makes SDL create the window anew, under another X id.
-            DisplayWatch::watch(_window->window);
+            DisplayWatch::watch(_window->window.get());
         }
         // Standard output carries the game's trace alone; which renderer draws is a diagnostic.
         std::fprintf(stderr, "Drawing with %s: %s\n", _useCpu ? "the CPU compositor" : "SDL's renderer",
                      choice.reason.c_str());
-        SDL_GetWindowSize(_window->window, &width, &height);
+        SDL_GetWindowSize(_window->window.get(), &width, &height);
         // Pads are optional: without the subsystem the game simply sees none.
         _window->joystickInitialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
     }
@@ -144,7 +148,8 @@ Application::~Application() {
 }
 
 void Application::createBackend() {
-    _backend = makeBackend(_useCpu ? RendererKind::CPU : RendererKind::GPU, _window->window, _window->renderer);
+    _backend =
+        makeBackend(_useCpu ? RendererKind::CPU : RendererKind::GPU, _window->window.get(), _window->renderer.get());
 }
 
 Application* Application::instance() { return g_instance; }
@@ -473,15 +478,16 @@ std::uint32_t Application::pixelAt(Int x, Int y) const { return _backend->pixelA
 
 void Application::applyDisplayState(StageDisplayState state) {
     if (!_window->window) return;
-    SDL_SetWindowFullscreen(_window->window, state == StageDisplayState::NORMAL ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_SetWindowFullscreen(_window->window.get(),
+                            state == StageDisplayState::NORMAL ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     int w = 0, h = 0;
-    SDL_GetWindowSize(_window->window, &w, &h);
+    SDL_GetWindowSize(_window->window.get(), &w, &h);
     // The stage takes the size the window really has. Where SDL believes another (a full-screen
     // request nobody carried out), SDL is told, so that the frames it shows have that size too; a
     // window manager still busy with the request reports the final size later, as a resize.
     int realW = 0, realH = 0;
-    if (DisplayWatch::windowSystemSize(_window->window, realW, realH) && (realW != w || realH != h)) {
-        SDL_SetWindowSize(_window->window, realW, realH);
+    if (DisplayWatch::windowSystemSize(_window->window.get(), realW, realH) && (realW != w || realH != h)) {
+        SDL_SetWindowSize(_window->window.get(), realW, realH);
         w = realW;
         h = realH;
     }
@@ -493,7 +499,7 @@ void Application::applyFrameRate(Float) {}
 void Application::resizeWindow(Int width, Int height) {
     if (width <= 0 || height <= 0) return;
     if (_window->window) {
-        SDL_SetWindowSize(_window->window, width, height);
+        SDL_SetWindowSize(_window->window.get(), width, height);
         return;
     }
     // Headless: the compositor draws the stage's new size from the next frame on.

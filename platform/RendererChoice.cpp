@@ -7,6 +7,7 @@
 
 #include "platform/CpuBackend.hpp"
 #include "platform/SdlBackend.hpp"
+#include "platform/SdlHandle.hpp"
 
 namespace platform {
 
@@ -33,17 +34,16 @@ RendererChoice chooseRenderer(const char* env, bool headless, const std::optiona
 }
 
 std::optional<std::string> probeOpenGlRenderer() {
-    SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SdlOwner<SDL_Window> window(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
     if (!window) return std::nullopt;
     std::optional<std::string> result;
-    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+    if (SDL_GLContext context = SDL_GL_CreateContext(window.get())) {
         using GetString = const unsigned char* (*)(unsigned int);
         constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
         if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
             if (const unsigned char* name = getString(GL_RENDERER_NAME)) result = reinterpret_cast<const char*>(name);
         SDL_GL_DeleteContext(context);
     }
-    SDL_DestroyWindow(window);
     return result;
 }
 
