@@ -224,7 +224,9 @@ TEST_F(RoomTest, TutorialLayoutAndItsOneDoorVote) {
     Room::Entities all;
     tuto->getAll(all);
     for (const auto& e : all)
-        if (e != tuto->eTxt && e != tuto->etransition) EXPECT_LT(tuto->eTxt->get_layer(), e->get_layer());
+        if (e != tuto->eTxt && e != tuto->etransition) {
+            EXPECT_LT(tuto->eTxt->get_layer(), e->get_layer());
+        }
     EXPECT_GT(tuto->eTxt->get_layer(), -99999999);
     run(30000);
     EXPECT_TRUE(tuto->tabDoors.empty()) << "no vote while the player holds one idea";

@@ -144,7 +144,9 @@ TEST_F(Spritemaps, TheEndOfAnAnimationLoopsOrCompletesAndCallsBack) {
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(s->get_frame(), 4 + c.index);
         s->update();
-        if (c.complete) EXPECT_EQ(calls, 1) << "a finished animation does nothing more";
+        if (c.complete) {
+            EXPECT_EQ(calls, 1) << "a finished animation does nothing more";
+        }
     }
 }
 
