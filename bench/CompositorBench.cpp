@@ -84,6 +84,6 @@ void BM_CompositorInstructionSet(benchmark::State& state) {
     QuadRasterizer::forceIsa(QuadRasterizer::bestIsa());
     state.SetLabel(QuadRasterizer::isaName(isa));
 }
-BENCHMARK(BM_CompositorInstructionSet)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositorInstructionSet)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,8 +2,8 @@
 // Draws textured quads of a DrawList into premultiplied ARGB pixels in memory: affine mapping,
 // nearest or bilinear sampling, colour transform, blend. Stateless and thread-safe: the CPU
 // compositor calls it from every worker at once, each on its own rows, and BitmapData uses it for
-// draw(). The inner loops have a plain C++ version, an SSE2 one and an AVX2 one chosen at run time;
-// all three give the same bytes.
+// draw(). Each span of a row is drawn by one fused pass (fetch, colour, blend) with a plain C++
+// version, an SSE2, an AVX2 and an AVX-512 one chosen at run time; all give the same bytes.
 #include <cstdint>
 
 #include "platform/BlendMode.hpp"
@@ -43,9 +43,18 @@ struct PreparedQuad {
     // Texel-aligned at unit scale, untinted, normal blend, from an opaque bitmap: every pixel drawn
     // becomes its texel, so rows are copied, and a band it covers needs no clearing first.
     bool opaqueCopy = false;
+
+    // The row walk in 32.32 fixed point, when every value it takes over the quad's rows and columns
+    // fits (`stepped`; otherwise each row's span is found from the doubles above). Row y's span is
+    // [ceil(max(low)), ceil(min(high))) and its sampling starts at (u, v) + (first − x0)·(uCol, vCol);
+    // each row adds the steps. The values are those of row y0; an edge a span does not depend on
+    // (the source's sides parallel to the rows, which only cut rows off) is far outside the frame.
+    bool stepped = false;
+    std::int64_t low[2] = {}, high[2] = {}, edgeStep[2] = {};
+    std::int64_t u = 0, v = 0, uRow = 0, vRow = 0, uCol = 0, vCol = 0;
 };
 
-enum class Isa : std::uint8_t { SCALAR, SSE2, AVX2 };
+enum class Isa : std::uint8_t { SCALAR, SSE2, AVX2, AVX512 };
 
 class QuadRasterizer {
 public:

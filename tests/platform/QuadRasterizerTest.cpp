@@ -30,7 +30,7 @@ TEST(QuadRasterizer, EveryInstructionSetDrawsTheSameBytes) {
     const auto drawn =
         std::count_if(reference.begin(), reference.end(), [](std::uint32_t p) { return p != 0xFF336699u; });
     ASSERT_GT(drawn, static_cast<long>(reference.size() / 2)) << "the scene must cover most of the frame";
-    for (Isa isa : {Isa::SSE2, Isa::AVX2}) {
+    for (Isa isa : {Isa::SSE2, Isa::AVX2, Isa::AVX512}) {
         if (static_cast<int>(isa) > static_cast<int>(QuadRasterizer::bestIsa())) continue;
         QuadRasterizer::forceIsa(isa);
         ASSERT_EQ(QuadRasterizer::isa(), isa);
