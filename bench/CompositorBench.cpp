@@ -1,11 +1,13 @@
 // The CPU compositor alone: 10,000 sprites of 26 × 37 texels, rotated, scaled between 0.5 and 1.5,
 // alpha 0.8, bilinear, over a 1280 × 720 frame, on 1, 2, 4 and 8 threads; and each instruction set
-// on one thread.
+// on one thread. Their rows are 26 pixels long on average; "px/s" counts the pixels the sprites
+// cover, the frame's clearing and every other cost of the frame included.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/BitmapData.hpp"
 #include "platform/CpuBackend.hpp"
@@ -53,6 +55,42 @@ DrawList spriteList(const BitmapData& texture, int count) {
     return list;
 }
 
+struct Coverage {
+    double pixels = 0, rows = 0;
+};
+
+// The pixels and rows each quad draws, counted from the drawing of an opaque stand-in texture.
+Coverage coverage(const DrawList& list) {
+    BitmapData white(26, 37, false, 0xFFFFFFFF);
+    std::vector<std::uint32_t> frame(static_cast<std::size_t>(WIDTH) * HEIGHT, 0);
+    const PixelTarget target{frame.data(), WIDTH, HEIGHT, WIDTH};
+    Coverage c;
+    for (DrawQuad q : list.quads()) {
+        q.texture = &white;
+        PreparedQuad prepared;
+        if (!QuadRasterizer::prepare(q, WIDTH, HEIGHT, prepared)) continue;
+        QuadRasterizer::draw(prepared, target, 0, HEIGHT, 0, WIDTH);
+        for (int y = prepared.y0; y < prepared.y1; ++y) {
+            bool any = false;
+            for (int x = prepared.x0; x < prepared.x1; ++x) {
+                std::uint32_t& p = frame[static_cast<std::size_t>(y) * WIDTH + x];
+                any = any || p != 0;
+                c.pixels += p != 0;
+                p = 0;
+            }
+            c.rows += any;
+        }
+    }
+    return c;
+}
+
+void countPixels(benchmark::State& state, const DrawList& list) {
+    const Coverage c = coverage(list);
+    state.counters["px/s"] =
+        benchmark::Counter(c.pixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["px/row"] = c.pixels / c.rows;
+}
+
 void BM_CompositorRotatedSprites(benchmark::State& state) {
     auto texture = spriteTexture();
     const DrawList list = spriteList(*texture, 10000);
@@ -64,6 +102,7 @@ void BM_CompositorRotatedSprites(benchmark::State& state) {
     state.counters["threads"] = backend.threads();
     state.counters["sprites/s"] =
         benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    countPixels(state, list);
 }
 BENCHMARK(BM_CompositorRotatedSprites)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -83,6 +122,7 @@ void BM_CompositorInstructionSet(benchmark::State& state) {
     }
     QuadRasterizer::forceIsa(QuadRasterizer::bestIsa());
     state.SetLabel(QuadRasterizer::isaName(isa));
+    countPixels(state, list);
 }
 BENCHMARK(BM_CompositorInstructionSet)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -334,6 +334,19 @@ AVX2 inline __m256i weightAvx(__m256i f) {
     return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
 }
 
+// Reads the texel at each of the eight indices and the one after it: left and right, in lane order.
+AVX2 inline void texelPairsAvx(const int* base, __m256i index, __m256i& left, __m256i& right) {
+    const auto* pairs = reinterpret_cast<const long long*>(base);
+    const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    // Pixels 0-3 and 4-7, each as [left, right] pairs, regrouped as [lefts | rights].
+    const __m256i a =
+        _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(index), 4), even);
+    const __m256i b =
+        _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(index, 1), 4), even);
+    left = _mm256_permute2x128_si256(a, b, 0x20);
+    right = _mm256_permute2x128_si256(a, b, 0x31);
+}
+
 template <Sample S, bool M, Op O>
 struct Avx2Span {
     AVX2 static void run(const Span& s, std::uint32_t* dst, int n, std::uint32_t u0, std::uint32_t v0) {
@@ -357,6 +370,9 @@ struct Avx2Span {
         const std::int16_t fr = static_cast<std::int16_t>(s.factor[0]), fa = static_cast<std::int16_t>(s.factor[3]);
         const __m256i factor = _mm256_setr_epi16(fb, fg, fr, fa, fb, fg, fr, fa, fb, fg, fr, fa, fb, fg, fr, fa);
         const int* base = reinterpret_cast<const int*>(s.texels);
+        // A source one texel wide has no pairs to read.
+        const bool pairs = s.maxX > s.minX;
+        const __m256i pairMaxX = _mm256_set1_epi32(s.maxX - 1), fullWeight = _mm256_set1_epi32(0x01000100);
         for (int i = 0; i < n; i += 8) {
             // Lanes past the span's end are computed (their texel reads are clamped like any other)
             // but neither read from nor written to the frame.
@@ -372,14 +388,26 @@ struct Avx2Span {
                 p = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
             } else {
                 const __m256i x = _mm256_srai_epi32(u, 16), y = _mm256_srai_epi32(v, 16);
-                const __m256i xa = clampAvx(x, minX, maxX), xb = clampAvx(_mm256_add_epi32(x, one), minX, maxX);
                 const __m256i rowA = _mm256_mullo_epi32(clampAvx(y, minY, maxY), stride);
                 const __m256i rowB = _mm256_mullo_epi32(clampAvx(_mm256_add_epi32(y, one), minY, maxY), stride);
-                const __m256i t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowA, xa), 4);
-                const __m256i t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowA, xb), 4);
-                const __m256i t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowB, xa), 4);
-                const __m256i t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowB, xb), 4);
-                const __m256i wx = weightAvx(u), wy = weightAvx(v);
+                __m256i t00, t01, t10, t11, wx = weightAvx(u);
+                if (pairs) {
+                    // Each texel with its right neighbour in one 8-byte read: half the gathered
+                    // elements. Past either side both texels of the reference are the edge texel,
+                    // which the pair next to the edge gives with the weight all on that side.
+                    const __m256i xa = clampAvx(x, minX, pairMaxX);
+                    wx = _mm256_andnot_si256(_mm256_cmpgt_epi32(minX, x), wx);
+                    wx = _mm256_blendv_epi8(wx, fullWeight, _mm256_cmpgt_epi32(x, pairMaxX));
+                    texelPairsAvx(base, _mm256_add_epi32(rowA, xa), t00, t01);
+                    texelPairsAvx(base, _mm256_add_epi32(rowB, xa), t10, t11);
+                } else {
+                    const __m256i xa = clampAvx(x, minX, maxX), xb = clampAvx(_mm256_add_epi32(x, one), minX, maxX);
+                    t00 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowA, xa), 4);
+                    t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowA, xb), 4);
+                    t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowB, xa), 4);
+                    t11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(rowB, xb), 4);
+                }
+                const __m256i wy = weightAvx(v);
                 const __m256i wxLo = _mm256_unpacklo_epi32(wx, wx), wxHi = _mm256_unpackhi_epi32(wx, wx);
                 const __m256i wyLo = _mm256_unpacklo_epi32(wy, wy), wyHi = _mm256_unpackhi_epi32(wy, wy);
                 const __m256i lo =
@@ -483,6 +511,15 @@ AVX512 inline __m512i weightAvx512(__m512i f) {
     return _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
 }
 
+AVX512 inline void texelPairsAvx512(const int* base, __m512i index, __m512i& left, __m512i& right) {
+    const __m512i a = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), base, 4);
+    const __m512i b = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), base, 4);
+    left =
+        _mm512_permutex2var_epi32(a, _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);
+    right =
+        _mm512_permutex2var_epi32(a, _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b);
+}
+
 template <Sample S, bool M, Op O>
 struct Avx512Span {
     AVX512 static void run(const Span& s, std::uint32_t* dst, int n, std::uint32_t u0, std::uint32_t v0) {
@@ -506,6 +543,8 @@ struct Avx512Span {
             static_cast<std::uint64_t>(s.factor[2]) | static_cast<std::uint64_t>(s.factor[1]) << 16 |
             static_cast<std::uint64_t>(s.factor[0]) << 32 | static_cast<std::uint64_t>(s.factor[3]) << 48));
         const int* base = reinterpret_cast<const int*>(s.texels);
+        const bool pairs = s.maxX > s.minX;
+        const __m512i pairMaxX = _mm512_set1_epi32(s.maxX - 1), fullWeight = _mm512_set1_epi32(0x01000100);
         for (int i = 0; i < n; i += 16) {
             const int left = n - i;
             const __mmask16 mask =
@@ -519,15 +558,25 @@ struct Avx512Span {
                 p = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(y, stride), x), base, 4);
             } else {
                 const __m512i x = _mm512_srai_epi32(u, 16), y = _mm512_srai_epi32(v, 16);
-                const __m512i xa = clampAvx512(x, minX, maxX);
-                const __m512i xb = clampAvx512(_mm512_add_epi32(x, one), minX, maxX);
                 const __m512i rowA = _mm512_mullo_epi32(clampAvx512(y, minY, maxY), stride);
                 const __m512i rowB = _mm512_mullo_epi32(clampAvx512(_mm512_add_epi32(y, one), minY, maxY), stride);
-                const __m512i t00 = _mm512_i32gather_epi32(_mm512_add_epi32(rowA, xa), base, 4);
-                const __m512i t01 = _mm512_i32gather_epi32(_mm512_add_epi32(rowA, xb), base, 4);
-                const __m512i t10 = _mm512_i32gather_epi32(_mm512_add_epi32(rowB, xa), base, 4);
-                const __m512i t11 = _mm512_i32gather_epi32(_mm512_add_epi32(rowB, xb), base, 4);
-                const __m512i wx = weightAvx512(u), wy = weightAvx512(v);
+                __m512i t00, t01, t10, t11, wx = weightAvx512(u);
+                if (pairs) {
+                    // As in the AVX2 kernel: texel pairs, the weight moved to the edge past a side.
+                    const __m512i xa = clampAvx512(x, minX, pairMaxX);
+                    wx = _mm512_mask_mov_epi32(wx, _mm512_cmpgt_epi32_mask(minX, x), zero);
+                    wx = _mm512_mask_mov_epi32(wx, _mm512_cmpgt_epi32_mask(x, pairMaxX), fullWeight);
+                    texelPairsAvx512(base, _mm512_add_epi32(rowA, xa), t00, t01);
+                    texelPairsAvx512(base, _mm512_add_epi32(rowB, xa), t10, t11);
+                } else {
+                    const __m512i xa = clampAvx512(x, minX, maxX);
+                    const __m512i xb = clampAvx512(_mm512_add_epi32(x, one), minX, maxX);
+                    t00 = _mm512_i32gather_epi32(_mm512_add_epi32(rowA, xa), base, 4);
+                    t01 = _mm512_i32gather_epi32(_mm512_add_epi32(rowA, xb), base, 4);
+                    t10 = _mm512_i32gather_epi32(_mm512_add_epi32(rowB, xa), base, 4);
+                    t11 = _mm512_i32gather_epi32(_mm512_add_epi32(rowB, xb), base, 4);
+                }
+                const __m512i wy = weightAvx512(v);
                 const __m512i wxLo = _mm512_unpacklo_epi32(wx, wx), wxHi = _mm512_unpackhi_epi32(wx, wx);
                 const __m512i wyLo = _mm512_unpacklo_epi32(wy, wy), wyHi = _mm512_unpackhi_epi32(wy, wy);
                 const __m512i lo = lerpAvx512(
