@@ -747,20 +747,38 @@ void prepareSteps(PreparedQuad& q) {
     q.stepped = true;
 }
 
+// The GENERAL colour transform's spans: fetched into a buffer a chunk at a time, transformed, then
+// blended. Kept out of line so that the fused spans' callers keep a small stack frame.
+[[gnu::noinline]] void drawTransformedSpan(const PreparedQuad& q, const Span& span, SpanFunction fetch,
+                                           SpanFunction blend, std::uint32_t* dst, int n, std::uint32_t u,
+                                           std::uint32_t v) {
+    alignas(64) std::uint32_t buffer[CHUNK];
+    const Span run{buffer, 0, 0, 0, 0, 0, 0x10000, 0, {}};
+    for (int x = 0; x < n; x += CHUNK) {
+        const int m = std::min(CHUNK, n - x);
+        fetch(span, buffer, m, u, v);
+        colorScalar(q.color, buffer, m);
+        blend(run, dst + x, m, 0, 0);
+        u += span.du * static_cast<std::uint32_t>(m);
+        v += span.dv * static_cast<std::uint32_t>(m);
+    }
+}
+
 // Draws one quad's spans: picks each span's kernel once per quad, and the straight read per span.
 class SpanDrawer {
 public:
-    SpanDrawer(const PreparedQuad& q, const SpanTable& table) : _q(q), _table(table) {
-        _span = Span{
-            q.texels,      q.texStride,   q.texMinX,
-            q.texMinY,     q.texMaxX,     q.texMaxY,
-            toFixed(q.ux), toFixed(q.vx), {q.color.factor[0], q.color.factor[1], q.color.factor[2], q.color.factor[3]}};
-        _general = q.color.kind == pixel::ColorOp::Kind::GENERAL;
+    SpanDrawer(const PreparedQuad& q, const SpanTable& table)
+        : _q(q),
+          _span{q.texels,  q.texStride, q.texMinX,
+                q.texMinY, q.texMaxX,   q.texMaxY,
+                q.du,      q.dv,        {q.color.factor[0], q.color.factor[1], q.color.factor[2], q.color.factor[3]}} {
+        const bool general = q.color.kind == pixel::ColorOp::Kind::GENERAL;
         const bool modulated = q.color.kind == pixel::ColorOp::Kind::MODULATE;
-        const Op op = _general ? Op::COPY : static_cast<Op>(q.blend);
+        const Op op = general ? Op::COPY : static_cast<Op>(q.blend);
+        if (general) _blend = table.get(Sample::STRAIGHT, false, static_cast<Op>(q.blend));
         _fetch = table.get(q.smooth ? Sample::BILINEAR : Sample::NEAREST, modulated, op);
         // A unit-scale, unturned, unsmoothed row reads texels in a straight line.
-        if (!q.smooth && _span.du == 0x10000 && _span.dv == 0) _straight = table.get(Sample::STRAIGHT, modulated, op);
+        if (!q.smooth && q.du == 0x10000 && q.dv == 0) _straight = table.get(Sample::STRAIGHT, modulated, op);
     }
 
     void operator()(std::uint32_t* dst, int n, std::uint32_t u, std::uint32_t v) const {
@@ -770,30 +788,19 @@ public:
             if (ty0 >= _q.texMinY && ty0 <= _q.texMaxY && tx0 >= _q.texMinX && tx0 <= _q.texMaxX - (n - 1))
                 f = _straight;
         }
-        if (!_general) {
+        if (_blend)
+            drawTransformedSpan(_q, _span, f, _blend, dst, n, u, v);
+        else
             f(_span, dst, n, u, v);
-            return;
-        }
-        alignas(64) std::uint32_t buffer[CHUNK];
-        const SpanFunction blend = _table.get(Sample::STRAIGHT, false, static_cast<Op>(_q.blend));
-        const Span run{buffer, 0, 0, 0, 0, 0, 0x10000, 0, {}};
-        for (int x = 0; x < n; x += CHUNK) {
-            const int m = std::min(CHUNK, n - x);
-            f(_span, buffer, m, u, v);
-            colorScalar(_q.color, buffer, m);
-            blend(run, dst + x, m, 0, 0);
-            u += _span.du * static_cast<std::uint32_t>(m);
-            v += _span.dv * static_cast<std::uint32_t>(m);
-        }
     }
 
 private:
     const PreparedQuad& _q;
-    const SpanTable& _table;
     Span _span;
-    bool _general = false;
     SpanFunction _fetch = nullptr;
     SpanFunction _straight = nullptr;
+    // Set for the GENERAL colour transform only: the blend after it.
+    SpanFunction _blend = nullptr;
 };
 
 }  // namespace
@@ -881,6 +888,8 @@ bool QuadRasterizer::prepare(const DrawQuad& quad, int width, int height, Prepar
     out.texMaxY = toInt(std::clamp(std::ceil(sy + sh) - 1, 0.0, static_cast<double>(texH - 1)));
     out.texels = texture->pixels();
     out.texStride = texW;
+    out.du = toFixed(out.ux);
+    out.dv = toFixed(out.vx);
     out.blend = quad.blend;
     // At unit scale and whole-pixel offsets every pixel centre lands on a texel centre, where the
     // bilinear sample is that texel: the nearest path draws the same bytes at a fraction of the
