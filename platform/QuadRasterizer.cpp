@@ -452,8 +452,10 @@ constexpr SpanTable AVX2_SPANS = makeTable<Avx2Span>();
 #define AVX512 __attribute__((target("avx512f,avx512bw")))
 // GCC 12's AVX-512 intrinsics start their results from an undefined register, which it then
 // reports as maybe used uninitialised wherever they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 AVX512 inline __m512i div255Avx512(__m512i x) {
     return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(128)), _mm512_set1_epi16(257));
@@ -605,7 +607,9 @@ struct Avx512Span {
     }
 };
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #undef AVX512
 
 constexpr SpanTable AVX512_SPANS = makeTable<Avx512Span>();
