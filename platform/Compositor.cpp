@@ -10,6 +10,12 @@ namespace platform {
 namespace {
 // Quads prepared per task: enough work to be worth a hand-out.
 constexpr int PREPARE_CHUNK = 512;
+
+// The part of a prepared quad that drawing it reads (its first cache lines).
+void prefetch(const PreparedQuad& q) {
+    const char* p = reinterpret_cast<const char*>(&q);
+    for (std::size_t line = 0; line < PreparedQuad::HOT_BYTES; line += 64) __builtin_prefetch(p + line);
+}
 }  // namespace
 
 void Compositor::draw(const DrawList& list, const PixelTarget& target, std::optional<std::uint32_t> clear) {
@@ -61,9 +67,15 @@ void Compositor::draw(const DrawList& list, const PixelTarget& target, std::opti
             if (!firstList || !QuadRasterizer::covers(_prepared[firstList->front()], top, bottom, target.width))
                 fillRows(target, 0, top, target.width, bottom, *clear);
         }
-        for (int r = 0; r < runs; ++r)
-            for (std::uint32_t i : _runs[static_cast<std::size_t>(r)].quads[static_cast<std::size_t>(band)])
-                QuadRasterizer::draw(_prepared[i], target, top, bottom, 0, target.width);
+        for (int r = 0; r < runs; ++r) {
+            const auto& mine = _runs[static_cast<std::size_t>(r)].quads[static_cast<std::size_t>(band)];
+            for (std::size_t k = 0; k < mine.size(); ++k) {
+                // A band's quads lie scattered over the prepared list, which outgrows the caches:
+                // fetch the one after next while this one draws.
+                if (k + 2 < mine.size()) prefetch(_prepared[mine[k + 2]]);
+                QuadRasterizer::draw(_prepared[mine[k]], target, top, bottom, 0, target.width);
+            }
+        }
     });
 }
 

@@ -807,6 +807,10 @@ private:
     SpanFunction _blend = nullptr;
 };
 
+static_assert(offsetof(PreparedQuad, color) + sizeof(pixel::ColorOp::kind) + sizeof(pixel::ColorOp::factor) <=
+                  PreparedQuad::HOT_BYTES,
+              "drawing a stepped quad reads only its first cache lines");
+
 }  // namespace
 
 Isa QuadRasterizer::bestIsa() { return detectIsa(); }

@@ -4,6 +4,7 @@
 // compositor calls it from every worker at once, each on its own rows, and BitmapData uses it for
 // draw(). Each span of a row is drawn by one fused pass (fetch, colour, blend) with a plain C++
 // version, an SSE2, an AVX2 and an AVX-512 one chosen at run time; all give the same bytes.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/BlendMode.hpp"
@@ -23,8 +24,9 @@ struct PixelTarget {
 
 // A quad ready to draw into one target: made once per quad and frame, then drawn in any number of
 // row ranges (bands) by any threads.
-struct PreparedQuad {
-    // What drawing a stepped quad reads comes first, so a band's visit touches few cache lines.
+struct alignas(64) PreparedQuad {
+    // What drawing a stepped quad reads comes first (HOT_BYTES), so a band's visit touches few cache
+    // lines.
     // Frame pixels the quad may touch, clipped to the target: [x0, x1) × [y0, y1).
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     const std::uint32_t* texels = nullptr;
@@ -47,6 +49,7 @@ struct PreparedQuad {
     std::int64_t low[2] = {}, high[2] = {}, edgeStep[2] = {};
     std::int64_t u = 0, v = 0, uRow = 0, vRow = 0, uCol = 0, vCol = 0;
     pixel::ColorOp color;
+    static constexpr std::size_t HOT_BYTES = 192;
 
     // Source position in texels of a frame point (X, Y): U = ux·X + uy·Y + u0, V likewise.
     double ux = 0, uy = 0, u0 = 0;
