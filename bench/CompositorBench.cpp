@@ -1,7 +1,8 @@
 // The CPU compositor alone: 10,000 sprites of 26 × 37 texels, rotated, scaled between 0.5 and 1.5,
-// alpha 0.8, bilinear, over a 1280 × 720 frame, on 1, 2, 4 and 8 threads; and each instruction set
-// on one thread. Their rows are 26 pixels long on average; "px/s" counts the pixels the sprites
-// cover, the frame's clearing and every other cost of the frame included.
+// alpha 0.8, bilinear, over a 1280 × 720 frame, on 1, 2, 4 and 8 threads; each instruction set on
+// one thread; and the same sprites upright, unscaled and opaque on one thread. Their rows are 26
+// pixels long on average; "px/s" counts the pixels the sprites cover, the frame's clearing and every
+// other cost of the frame included.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -33,22 +34,24 @@ std::shared_ptr<BitmapData> spriteTexture() {
     return texture;
 }
 
-DrawList spriteList(const BitmapData& texture, int count) {
+// Turned sprites are scaled and drawn at alpha 0.8; upright ones are neither, as the peer
+// benchmark's two modes draw them.
+DrawList spriteList(const BitmapData& texture, int count, bool turned = true) {
     DrawList list;
     std::mt19937 rng(42);
     std::uniform_real_distribution<float> unit(0, 1);
     for (int i = 0; i < count; ++i) {
         DrawQuad& q = list.push();
         const float angle = unit(rng) * 6.2832f, scale = 0.5f + unit(rng);
-        q.a = std::cos(angle) * scale;
-        q.b = std::sin(angle) * scale;
+        q.a = turned ? std::cos(angle) * scale : 1;
+        q.b = turned ? std::sin(angle) * scale : 0;
         q.c = -q.b;
         q.d = q.a;
         q.tx = unit(rng) * WIDTH;
         q.ty = unit(rng) * HEIGHT;
         q.sw = 26;
         q.sh = 37;
-        q.mul[3] = 0.8f;
+        q.mul[3] = turned ? 0.8f : 1;
         q.texture = &texture;
         q.smooth = true;
     }
@@ -105,6 +108,18 @@ void BM_CompositorRotatedSprites(benchmark::State& state) {
     countPixels(state, list);
 }
 BENCHMARK(BM_CompositorRotatedSprites)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CompositorUprightSprites(benchmark::State& state) {
+    auto texture = spriteTexture();
+    const DrawList list = spriteList(*texture, 10000, false);
+    CpuBackend backend(nullptr, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        backend.render(list, WIDTH, HEIGHT, 0xCCCCCC);
+        benchmark::ClobberMemory();
+    }
+    countPixels(state, list);
+}
+BENCHMARK(BM_CompositorUprightSprites)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CompositorInstructionSet(benchmark::State& state) {
     const auto isa = static_cast<Isa>(state.range(0));

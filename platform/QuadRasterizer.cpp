@@ -372,6 +372,15 @@ struct Avx2Span {
         const int* base = reinterpret_cast<const int*>(s.texels);
         // A source one texel wide has no pairs to read.
         const bool pairs = s.maxX > s.minX;
+        // An unscaled, unturned row samples the same two texel rows at one weight, in a straight
+        // line: blocks inside the source read them with plain loads.
+        const std::uint32_t* lineA = nullptr;
+        const std::uint32_t* lineB = nullptr;
+        if (S == Sample::BILINEAR && s.du == 0x10000 && s.dv == 0) {
+            const int y = fixedFloor(v0);
+            lineA = s.texels + static_cast<std::size_t>(clampInt(y, s.minY, s.maxY)) * s.stride;
+            lineB = s.texels + static_cast<std::size_t>(clampInt(y + 1, s.minY, s.maxY)) * s.stride;
+        }
         const __m256i pairMaxX = _mm256_set1_epi32(s.maxX - 1), fullWeight = _mm256_set1_epi32(0x01000100);
         for (int i = 0; i < n; i += 8) {
             // Lanes past the span's end are computed (their texel reads are clamped like any other)
@@ -391,7 +400,13 @@ struct Avx2Span {
                 const __m256i rowA = _mm256_mullo_epi32(clampAvx(y, minY, maxY), stride);
                 const __m256i rowB = _mm256_mullo_epi32(clampAvx(_mm256_add_epi32(y, one), minY, maxY), stride);
                 __m256i t00, t01, t10, t11, wx = weightAvx(u);
-                if (pairs) {
+                const int bx = fixedFloor(u0 + static_cast<std::uint32_t>(i) * s.du);
+                if (lineA && bx >= s.minX && bx + 8 <= s.maxX) {
+                    t00 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lineA + bx));
+                    t01 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lineA + bx + 1));
+                    t10 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lineB + bx));
+                    t11 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lineB + bx + 1));
+                } else if (pairs) {
                     // Each texel with its right neighbour in one 8-byte read: half the gathered
                     // elements. Past either side both texels of the reference are the edge texel,
                     // which the pair next to the edge gives with the weight all on that side.
@@ -546,6 +561,14 @@ struct Avx512Span {
             static_cast<std::uint64_t>(s.factor[0]) << 32 | static_cast<std::uint64_t>(s.factor[3]) << 48));
         const int* base = reinterpret_cast<const int*>(s.texels);
         const bool pairs = s.maxX > s.minX;
+        // As in the AVX2 kernel: plain loads for an unscaled, unturned row.
+        const std::uint32_t* lineA = nullptr;
+        const std::uint32_t* lineB = nullptr;
+        if (S == Sample::BILINEAR && s.du == 0x10000 && s.dv == 0) {
+            const int y = fixedFloor(v0);
+            lineA = s.texels + static_cast<std::size_t>(clampInt(y, s.minY, s.maxY)) * s.stride;
+            lineB = s.texels + static_cast<std::size_t>(clampInt(y + 1, s.minY, s.maxY)) * s.stride;
+        }
         const __m512i pairMaxX = _mm512_set1_epi32(s.maxX - 1), fullWeight = _mm512_set1_epi32(0x01000100);
         for (int i = 0; i < n; i += 16) {
             const int left = n - i;
@@ -563,7 +586,13 @@ struct Avx512Span {
                 const __m512i rowA = _mm512_mullo_epi32(clampAvx512(y, minY, maxY), stride);
                 const __m512i rowB = _mm512_mullo_epi32(clampAvx512(_mm512_add_epi32(y, one), minY, maxY), stride);
                 __m512i t00, t01, t10, t11, wx = weightAvx512(u);
-                if (pairs) {
+                const int bx = fixedFloor(u0 + static_cast<std::uint32_t>(i) * s.du);
+                if (lineA && bx >= s.minX && bx + 16 <= s.maxX) {
+                    t00 = _mm512_loadu_si512(lineA + bx);
+                    t01 = _mm512_loadu_si512(lineA + bx + 1);
+                    t10 = _mm512_loadu_si512(lineB + bx);
+                    t11 = _mm512_loadu_si512(lineB + bx + 1);
+                } else if (pairs) {
                     // As in the AVX2 kernel: texel pairs, the weight moved to the edge past a side.
                     const __m512i xa = clampAvx512(x, minX, pairMaxX);
                     wx = _mm512_mask_mov_epi32(wx, _mm512_cmpgt_epi32_mask(minX, x), zero);
