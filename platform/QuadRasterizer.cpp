@@ -31,6 +31,11 @@ enum class Sample : std::uint8_t { STRAIGHT, NEAREST, BILINEAR };
 // which stores them as they are (into the colour-transform buffer).
 enum class Op : std::uint8_t { NORMAL, ADD, MULTIPLY, SCREEN, COPY };
 constexpr int OP_COUNT = 5;
+static_assert(static_cast<int>(Op::NORMAL) == static_cast<int>(BlendMode::NORMAL) &&
+                  static_cast<int>(Op::ADD) == static_cast<int>(BlendMode::ADD) &&
+                  static_cast<int>(Op::MULTIPLY) == static_cast<int>(BlendMode::MULTIPLY) &&
+                  static_cast<int>(Op::SCREEN) == static_cast<int>(BlendMode::SCREEN),
+              "a blend mode is its span operation");
 
 // What every span of one quad shares. Sampling positions are 16.16 fixed point and step by wrapping
 // (unsigned) arithmetic: lanes past a span's end may wrap, and are clamped before any read.
