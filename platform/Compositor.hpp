@@ -1,8 +1,8 @@
 #pragma once
 // Draws a DrawList into premultiplied pixels in bands of rows spread over a pool of threads (the
-// caller takes bands too): every quad is prepared once, then each band walks the list in order and
-// draws the quads whose rows meet it, so painter's order holds because a pixel belongs to one band.
-// draw() returns only when every band is drawn. Platform-internal: the CPU back end composes its
+// caller takes bands too): every quad is prepared once and filed under each band its rows meet, then
+// each band draws its quads in list order, so painter's order holds because a pixel belongs to one
+// band. draw() returns only when every band is drawn. Platform-internal: the CPU back end composes its
 // frames with one, and bitmaps compose their batched draws with another.
 #include <cstddef>
 #include <cstdint>
@@ -39,12 +39,18 @@ private:
     WorkerPool _pool;
     // Per quad of the current list; grown, never shrunk, so a steady frame allocates nothing.
     std::vector<PreparedQuad> _prepared;
-    // Rows each prepared quad covers, [top, bottom), kept apart from _prepared so that a band's
-    // culling scan reads 8 bytes per quad; an empty range for quads that draw nothing.
-    struct Rows {
-        int top, bottom;
+    // What one task of the preparation pass found for its run of quads: for each band, the quads
+    // that meet it (in list order) and an estimate of the work they make there. A band's list is
+    // its runs' lists one after another. Kept frame to frame, cleared, not freed.
+    struct Run {
+        std::vector<std::vector<std::uint32_t>> quads;
+        std::vector<std::uint64_t> cost;
     };
-    std::vector<Rows> _rows;
+    std::vector<Run> _runs;
+    // Bands in the order they are handed out: the costliest first, so that the last ones taken
+    // are short and the threads finish together.
+    std::vector<int> _order;
+    std::vector<std::uint64_t> _cost;
 };
 
 }  // namespace platform

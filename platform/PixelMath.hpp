@@ -24,6 +24,12 @@ constexpr std::uint32_t scale(std::uint32_t p, std::uint32_t f) {
                 div255(channel(p, 0) * f));
 }
 
+// Scales premultiplied p channel by channel: factor[0..2] for red, green, blue, factor[3] for alpha.
+constexpr std::uint32_t modulate(std::uint32_t p, const std::uint16_t factor[4]) {
+    return pack(div255(channel(p, 24) * factor[3]), div255(channel(p, 16) * factor[0]),
+                div255(channel(p, 8) * factor[1]), div255(channel(p, 0) * factor[2]));
+}
+
 // A colour transform prepared for premultiplied pixels. Channel order r, g, b, a; offsets in
 // 0..255 units, as DrawQuad and ColorTransform hold them.
 struct ColorOp {
@@ -76,8 +82,7 @@ inline std::uint32_t applyColor(std::uint32_t p, const ColorOp& op) {
         case ColorOp::Kind::NONE:
             return p;
         case ColorOp::Kind::MODULATE:
-            return pack(div255(channel(p, 24) * op.factor[3]), div255(channel(p, 16) * op.factor[0]),
-                        div255(channel(p, 8) * op.factor[1]), div255(channel(p, 0) * op.factor[2]));
+            return modulate(p, op.factor);
         case ColorOp::Kind::GENERAL:
             break;
     }
