@@ -43,13 +43,7 @@ TEST_F(FontTest, DataThatIsNoFontHasNoFamilyName) {
     EXPECT_EQ(Font::familyName(platform::ByteArray({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'})), std::nullopt);
 }
 
-}  // namespace
-
-namespace {
-
 platform::ByteArray bytesOf(const std::string& text) { return platform::ByteArray({text.begin(), text.end()}); }
-
-}  // namespace
 
 // What registration and the text engine refuse a font for, from its data alone.
 TEST_F(FontTest, FontDataIsCheckedForWhatMakesItUnusable) {
@@ -79,3 +73,5 @@ TEST_F(FontTest, FontDataIsCheckedForWhatMakesItUnusable) {
         EXPECT_EQ(problem->rfind(*c.cause, 0), 0u) << *problem;
     }
 }
+
+}  // namespace
