@@ -10,13 +10,13 @@
 #include "engine/QVL.hpp"
 #include "engine/debug/Console.hpp"
 #include "game/Main.hpp"
-#include "platform/Assets.hpp"
-#include "platform/Error.hpp"
-#include "platform/Lib.hpp"
-#include "platform/Sprite.hpp"
-#include "platform/Stage.hpp"
-#include "platform/System.hpp"
-#include "platform/WindowFlags.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/system/Lib.hpp"
+#include "platform/system/System.hpp"
+#include "platform/system/WindowFlags.hpp"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 // control to the game's Main::main.
 #include <memory>
 
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace platform {
 class DisplayObject;

@@ -20,10 +20,10 @@
 #include <variant>
 #include <vector>
 
-#include "platform/AssetLibrary.hpp"
-#include "platform/AssetType.hpp"
-#include "platform/Deque.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Deque.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/media/AssetLibrary.hpp"
+#include "platform/media/AssetType.hpp"
 
 namespace platform {
 class Timer;

@@ -1,7 +1,7 @@
 #include "app/DocumentClass.hpp"
 
-#include "platform/Lib.hpp"
-#include "platform/Sprite.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/system/Lib.hpp"
 
 platform::Stage* DocumentClass::get_stage() const {
     auto root = platform::Lib::current();

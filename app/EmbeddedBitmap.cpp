@@ -1,9 +1,9 @@
 #include "app/EmbeddedBitmap.hpp"
 
 #include "app/EmbeddedResources.hpp"
-#include "platform/ByteArray.hpp"
-#include "platform/ImageDecoder.hpp"
-#include "platform/Trace.hpp"
+#include "platform/core/ByteArray.hpp"
+#include "platform/media/ImageDecoder.hpp"
+#include "platform/system/Trace.hpp"
 
 EmbeddedBitmapBase::EmbeddedBitmapBase(platform::Int width, platform::Int height, bool transparent,
                                        std::uint32_t fillColor, std::string_view resourceName)

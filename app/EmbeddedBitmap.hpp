@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/BitmapData.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/render/BitmapData.hpp"
 
 class EmbeddedBitmapBase : public platform::BitmapData {
 protected:

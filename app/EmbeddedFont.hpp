@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Font.hpp"
+#include "platform/media/Font.hpp"
 
 // The engine's pixel font "font/pixel.ttf"; its name comes from the font data.
 class ASSET_font_pixel_ttf : public platform::Font {

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "platform/ByteArray.hpp"
-#include "platform/Resources.hpp"
+#include "platform/core/ByteArray.hpp"
+#include "platform/media/Resources.hpp"
 
 void EmbeddedResources::install() {
     static std::once_flag once;

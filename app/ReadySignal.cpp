@@ -9,10 +9,10 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/Event.hpp"
-#include "platform/ProcessGuard.hpp"
-#include "platform/Stage.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/StaticReset.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/system/Event.hpp"
+#include "platform/system/ProcessGuard.hpp"
 
 bool ReadySignal::claim() {
     const char* value = std::getenv(VARIABLE);

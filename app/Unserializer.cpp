@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace {
 int hexValue(char c) {

@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "platform/BitmapData.hpp"
-#include "platform/CpuBackend.hpp"
-#include "platform/DrawList.hpp"
-#include "platform/QuadRasterizer.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/render/DrawList.hpp"
+#include "platform/render/cpu/CpuBackend.hpp"
+#include "platform/render/cpu/QuadRasterizer.hpp"
 
 namespace {
 

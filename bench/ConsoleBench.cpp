@@ -14,9 +14,9 @@
 #include "engine/Scene.hpp"
 #include "engine/debug/Console.hpp"
 #include "engine/graphics/Image.hpp"
-#include "platform/Assets.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Lib.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/system/Lib.hpp"
 #include "tests/harness/Harness.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/graphics/Image.hpp"
 #include "engine/graphics/atlas/Atlas.hpp"
 #include "engine/graphics/atlas/AtlasData.hpp"
-#include "platform/BitmapData.hpp"
+#include "platform/render/BitmapData.hpp"
 #include "tests/harness/Harness.hpp"
 
 namespace {

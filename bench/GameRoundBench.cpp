@@ -11,7 +11,7 @@
 #include "game/PNJ.hpp"
 #include "game/Room.hpp"
 #include "game/tempo/Tempo.hpp"
-#include "platform/Assets.hpp"
+#include "platform/media/Assets.hpp"
 #include "tests/harness/Harness.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/masks/Grid.hpp"
 #include "engine/masks/Hitbox.hpp"
 #include "engine/masks/Polygon.hpp"
-#include "platform/Trace.hpp"
+#include "platform/system/Trace.hpp"
 #include "tests/engine/masks/MaskKinds.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 // or its result: back overshoots, circ gives NaN outside [0, 1]. Never instantiated.
 #include <numbers>
 
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::utils {
 

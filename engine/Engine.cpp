@@ -11,11 +11,11 @@
 #include "engine/debug/Console.hpp"
 #include "engine/graphics/Draw.hpp"
 #include "engine/input/Input.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Error.hpp"
-#include "platform/Lib.hpp"
-#include "platform/Stage.hpp"
-#include "platform/Timer.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/system/Lib.hpp"
+#include "platform/system/Timer.hpp"
 
 namespace com::quorvel {
 

@@ -10,9 +10,9 @@
 
 #include "engine/ClassName.hpp"
 #include "engine/RenderMode.hpp"
-#include "platform/EventDispatcher.hpp"
-#include "platform/Int.hpp"
-#include "platform/Sprite.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/system/EventDispatcher.hpp"
 
 namespace platform {
 class Timer;

@@ -8,7 +8,7 @@
 #include "engine/QVL.hpp"
 #include "engine/Scene.hpp"
 #include "engine/graphics/Graphiclist.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 // Three edge conventions, one per kind of test:
 //   entity against entity  A.right > B.left && A.bottom > B.top && A.left < B.right && A.top < B.bottom

@@ -19,9 +19,9 @@
 #include "engine/Reflect.hpp"
 #include "engine/SolidType.hpp"
 #include "engine/Tweener.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Int.hpp"
-#include "platform/Point.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Point.hpp"
+#include "platform/render/BitmapData.hpp"
 
 namespace com::quorvel {
 

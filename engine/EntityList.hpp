@@ -8,7 +8,7 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel {
 

@@ -7,9 +7,9 @@
 
 #include "engine/ClassName.hpp"
 #include "engine/Reflect.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Int.hpp"
-#include "platform/Point.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Point.hpp"
+#include "platform/render/BitmapData.hpp"
 
 namespace com::quorvel {
 

@@ -5,8 +5,8 @@
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
 #include "engine/graphics/atlas/TileAtlas.hpp"
-#include "platform/Error.hpp"
-#include "platform/LoadFailure.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/media/LoadFailure.hpp"
 
 namespace com::quorvel {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/Either.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/render/BitmapData.hpp"
 
 namespace com::quorvel::graphics::atlas {
 class AtlasRegion;

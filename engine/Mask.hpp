@@ -15,9 +15,9 @@
 
 #include "engine/ClassName.hpp"
 #include "engine/math/Projection.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Int.hpp"
-#include "platform/Point.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Point.hpp"
+#include "platform/display/Graphics.hpp"
 
 namespace com::quorvel {
 

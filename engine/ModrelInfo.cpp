@@ -1,7 +1,7 @@
 #include "engine/ModrelInfo.hpp"
 
 #include "engine/QVL.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/StaticReset.hpp"
 
 namespace com::quorvel::utils {
 

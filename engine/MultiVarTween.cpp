@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace com::quorvel::tweens::misc {
 

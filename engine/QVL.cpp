@@ -12,9 +12,9 @@
 #include "engine/TweenEvent.hpp"
 #include "engine/Tweener.hpp"
 #include "engine/debug/Console.hpp"
-#include "platform/Assets.hpp"
-#include "platform/Lib.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/StaticReset.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/system/Lib.hpp"
 
 namespace com::quorvel {
 

@@ -22,9 +22,9 @@
 #include "engine/NameHash.hpp"
 #include "engine/Reflect.hpp"
 #include "engine/Tweener.hpp"
-#include "platform/Error.hpp"
-#include "platform/Point.hpp"
-#include "platform/Sprite.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/core/Point.hpp"
+#include "platform/display/Sprite.hpp"
 
 namespace com::quorvel {
 

@@ -7,8 +7,8 @@
 #include "engine/QVL.hpp"
 #include "engine/graphics/Image.hpp"
 #include "engine/graphics/atlas/Atlas.hpp"
-#include "platform/Error.hpp"
-#include "platform/Stage.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/display/Stage.hpp"
 
 namespace com::quorvel {
 

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "engine/ClassName.hpp"
-#include "platform/Bitmap.hpp"
-#include "platform/Int.hpp"
-#include "platform/Matrix.hpp"
-#include "platform/Sprite.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Matrix.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/Sprite.hpp"
 
 namespace com::quorvel {
 

@@ -4,12 +4,12 @@
 #include <typeinfo>
 
 #include "engine/QVL.hpp"
-#include "platform/Assets.hpp"
-#include "platform/Error.hpp"
-#include "platform/Event.hpp"
-#include "platform/Sound.hpp"
-#include "platform/SoundChannel.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/core/StaticReset.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/media/Sound.hpp"
+#include "platform/media/SoundChannel.hpp"
+#include "platform/system/Event.hpp"
 
 namespace com::quorvel {
 

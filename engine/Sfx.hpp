@@ -11,9 +11,9 @@
 
 #include "engine/ClassName.hpp"
 #include "engine/Reflect.hpp"
-#include "platform/EventDispatcher.hpp"
-#include "platform/Int.hpp"
-#include "platform/SoundTransform.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/media/SoundTransform.hpp"
+#include "platform/system/EventDispatcher.hpp"
 
 namespace platform {
 class Event;

@@ -4,7 +4,7 @@
 #include "engine/QVL.hpp"
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/TileAtlas.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace com::quorvel {
 

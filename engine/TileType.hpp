@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/Either.hpp"
-#include "platform/BitmapData.hpp"
+#include "platform/render/BitmapData.hpp"
 
 namespace com::quorvel::graphics::atlas {
 class TileAtlas;

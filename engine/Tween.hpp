@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "engine/TweenType.hpp"
-#include "platform/EventDispatcher.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/system/EventDispatcher.hpp"
 
 namespace com::quorvel {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Event.hpp"
+#include "platform/system/Event.hpp"
 
 namespace com::quorvel::tweens {
 

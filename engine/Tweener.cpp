@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Tween.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace com::quorvel {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/Entity.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 using platform::Float;
 using platform::Int;

@@ -18,7 +18,7 @@
 #include "game/Room.hpp"
 #include "game/SoundManager.hpp"
 #include "game/tempo/Tempo.hpp"
-#include "platform/Trace.hpp"
+#include "platform/system/Trace.hpp"
 
 using com::quorvel::QVL;
 using platform::toInt;

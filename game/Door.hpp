@@ -6,8 +6,8 @@
 
 #include "engine/Entity.hpp"
 #include "game/Idea.hpp"
-#include "platform/Array.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Array.hpp"
+#include "platform/core/Int.hpp"
 
 using platform::Float;
 using platform::Int;

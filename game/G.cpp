@@ -5,7 +5,7 @@
 #include "engine/QVL.hpp"
 #include "engine/Screen.hpp"
 #include "engine/graphics/Text.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/StaticReset.hpp"
 
 using com::quorvel::QVL;
 

@@ -3,8 +3,8 @@
 #include "game/PNJ.hpp"
 #include "game/Player.hpp"
 #include "game/Room.hpp"
-#include "platform/StaticReset.hpp"
-#include "platform/Trace.hpp"
+#include "platform/core/StaticReset.hpp"
+#include "platform/system/Trace.hpp"
 
 void Idea::init() { tabForceIdeas = platform::Array<Float>(std::vector<Float>(COUNT, 0.0)); }
 

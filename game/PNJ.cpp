@@ -10,7 +10,7 @@
 #include "game/G.hpp"
 #include "game/Player.hpp"
 #include "game/Room.hpp"
-#include "platform/Trace.hpp"
+#include "platform/system/Trace.hpp"
 
 using com::quorvel::QVL;
 using com::quorvel::utils::Input;

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "game/Character.hpp"
-#include "platform/Int.hpp"
-#include "platform/Point.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Point.hpp"
 
 using platform::Float;
 using platform::Int;

@@ -14,7 +14,7 @@
 #include "game/PNJ.hpp"
 #include "game/Room.hpp"
 #include "game/tempo/Tempo.hpp"
-#include "platform/Trace.hpp"
+#include "platform/system/Trace.hpp"
 
 using com::quorvel::QVL;
 using com::quorvel::utils::Input;

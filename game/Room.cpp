@@ -15,7 +15,7 @@
 #include "game/PNJ.hpp"
 #include "game/Player.hpp"
 #include "game/tempo/Tempo.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/StaticReset.hpp"
 
 using com::quorvel::QVL;
 using com::quorvel::utils::Input;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Scene.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 using platform::Float;
 using platform::Int;

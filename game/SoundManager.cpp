@@ -4,7 +4,7 @@
 
 #include "engine/QVL.hpp"
 #include "engine/Sfx.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/StaticReset.hpp"
 
 void SoundManager::play() {
     Int n = com::quorvel::QVL::rand(9);

@@ -3,7 +3,7 @@
 // silent). Static only.
 #include <memory>
 
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 using platform::Float;
 using platform::Int;

@@ -6,9 +6,9 @@
 #include "app/ApplicationMain.hpp"
 #include "app/DefaultAssetLibrary.hpp"
 #include "app/ReadySignal.hpp"
-#include "platform/FatalError.hpp"
-#include "platform/ProcessGuard.hpp"
-#include "platform/System.hpp"
+#include "platform/system/FatalError.hpp"
+#include "platform/system/ProcessGuard.hpp"
+#include "platform/system/System.hpp"
 
 namespace {
 int run() {

@@ -34,13 +34,13 @@
 #include "engine/graphics/Image.hpp"
 #include "engine/graphics/atlas/Atlas.hpp"
 #include "engine/graphics/atlas/AtlasData.hpp"
-#include "platform/Application.hpp"
-#include "platform/Bitmap.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Lib.hpp"
-#include "platform/Sprite.hpp"
-#include "platform/Tilesheet.hpp"
-#include "platform/WindowFlags.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Tilesheet.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/system/Application.hpp"
+#include "platform/system/Lib.hpp"
+#include "platform/system/WindowFlags.hpp"
 
 using namespace platform;
 

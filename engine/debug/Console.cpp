@@ -15,14 +15,14 @@
 #include "engine/debug/LayerList.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/Key.hpp"
-#include "platform/Assets.hpp"
-#include "platform/BlendMode.hpp"
-#include "platform/ColorTransform.hpp"
-#include "platform/Error.hpp"
-#include "platform/Event.hpp"
-#include "platform/Stage.hpp"
-#include "platform/System.hpp"
-#include "platform/Trace.hpp"
+#include "platform/core/ColorTransform.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/render/BlendMode.hpp"
+#include "platform/system/Event.hpp"
+#include "platform/system/System.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace com::quorvel::debug {
 

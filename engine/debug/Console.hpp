@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "engine/debug/TraceCapture.hpp"
-#include "platform/Bitmap.hpp"
-#include "platform/Int.hpp"
-#include "platform/Rectangle.hpp"
-#include "platform/Sprite.hpp"
-#include "platform/TextField.hpp"
-#include "platform/TextFormat.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Rectangle.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/media/TextField.hpp"
+#include "platform/media/TextFormat.hpp"
 
 namespace com::quorvel {
 class Entity;

@@ -1,8 +1,8 @@
 #include "engine/debug/ConsoleFont.hpp"
 
 #include "engine/QVL.hpp"
-#include "platform/Assets.hpp"
-#include "platform/Font.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/media/Font.hpp"
 
 namespace com::quorvel::debug {
 

@@ -2,7 +2,7 @@
 // A layer row of the console's layer list: "Layer N [count]". A click hides or shows the layer in
 // the current scene and redraws the paused picture at once.
 #include "engine/debug/VisibleLabel.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::debug {
 

@@ -8,9 +8,9 @@
 #include "engine/ClassName.hpp"
 #include "engine/debug/LayerLabel.hpp"
 #include "engine/debug/MaskLabel.hpp"
-#include "platform/Int.hpp"
-#include "platform/Sprite.hpp"
-#include "platform/TextFormat.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/media/TextFormat.hpp"
 
 namespace com::quorvel::debug {
 

@@ -1,7 +1,7 @@
 #include "engine/debug/VisibleLabel.hpp"
 
-#include "platform/Assets.hpp"
-#include "platform/MouseEvent.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/system/MouseEvent.hpp"
 
 namespace com::quorvel::debug {
 

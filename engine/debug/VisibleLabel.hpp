@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "engine/ClassName.hpp"
-#include "platform/Bitmap.hpp"
-#include "platform/Event.hpp"
-#include "platform/Sprite.hpp"
-#include "platform/TextField.hpp"
-#include "platform/TextFormat.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/media/TextField.hpp"
+#include "platform/media/TextFormat.hpp"
+#include "platform/system/Event.hpp"
 
 namespace com::quorvel::debug {
 

@@ -2,7 +2,7 @@
 
 #include "engine/QVL.hpp"
 #include "engine/graphics/Spritemap.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace com::quorvel::graphics {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Array.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Array.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::graphics {
 

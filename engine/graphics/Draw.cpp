@@ -7,7 +7,7 @@
 #include "engine/Graphic.hpp"
 #include "engine/QVL.hpp"
 #include "engine/graphics/Text.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/StaticReset.hpp"
 
 namespace com::quorvel::utils {
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/BitmapData.hpp"
-#include "platform/BlendMode.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/Int.hpp"
-#include "platform/Point.hpp"
-#include "platform/Rectangle.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Point.hpp"
+#include "platform/core/Rectangle.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/render/BlendMode.hpp"
 
 namespace com::quorvel {
 class Entity;

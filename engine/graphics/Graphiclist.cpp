@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace com::quorvel::graphics {
 

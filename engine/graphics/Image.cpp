@@ -9,9 +9,9 @@
 #include "engine/Screen.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
 #include "engine/masks/Polygon.hpp"
-#include "platform/Error.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/core/StaticReset.hpp"
+#include "platform/display/Graphics.hpp"
 
 namespace com::quorvel::graphics {
 

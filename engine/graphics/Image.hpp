@@ -10,12 +10,12 @@
 
 #include "engine/Graphic.hpp"
 #include "engine/ImageType.hpp"
-#include "platform/Bitmap.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/BlendMode.hpp"
-#include "platform/ColorTransform.hpp"
-#include "platform/Matrix.hpp"
-#include "platform/Rectangle.hpp"
+#include "platform/core/ColorTransform.hpp"
+#include "platform/core/Matrix.hpp"
+#include "platform/core/Rectangle.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/render/BlendMode.hpp"
 
 namespace com::quorvel::graphics {
 

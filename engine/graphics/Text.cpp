@@ -9,9 +9,9 @@
 #include "engine/graphics/atlas/Atlas.hpp"
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
-#include "platform/Assets.hpp"
-#include "platform/Error.hpp"
-#include "platform/Font.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/media/Font.hpp"
 
 namespace com::quorvel::graphics {
 

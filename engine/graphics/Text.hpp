@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/graphics/Image.hpp"
-#include "platform/TextField.hpp"
-#include "platform/TextFormat.hpp"
+#include "platform/media/TextField.hpp"
+#include "platform/media/TextFormat.hpp"
 
 namespace com::quorvel::graphics {
 

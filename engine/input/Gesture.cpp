@@ -6,7 +6,7 @@
 #include "engine/QVL.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/Touch.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/StaticReset.hpp"
 
 namespace com::quorvel::utils {
 

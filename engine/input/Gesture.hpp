@@ -10,7 +10,7 @@
 
 #include "engine/input/GestureMode.hpp"
 #include "engine/input/GestureType.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::utils {
 

@@ -3,7 +3,7 @@
 // and for how long, and the active / pressed / released marks that callers poll. Created on first
 // use and kept for the rest of the process.
 #include "engine/ClassName.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::utils {
 

@@ -11,13 +11,13 @@
 #include "engine/input/Joystick.hpp"
 #include "engine/input/Key.hpp"
 #include "engine/input/Touch.hpp"
-#include "platform/JoystickEvent.hpp"
-#include "platform/KeyboardEvent.hpp"
-#include "platform/MouseEvent.hpp"
-#include "platform/Multitouch.hpp"
-#include "platform/Stage.hpp"
-#include "platform/StaticReset.hpp"
-#include "platform/TouchEvent.hpp"
+#include "platform/core/StaticReset.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/system/JoystickEvent.hpp"
+#include "platform/system/KeyboardEvent.hpp"
+#include "platform/system/MouseEvent.hpp"
+#include "platform/system/Multitouch.hpp"
+#include "platform/system/TouchEvent.hpp"
 
 namespace com::quorvel::utils {
 

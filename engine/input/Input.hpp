@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/input/InputType.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace platform {
 class Event;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::utils {
 

@@ -8,8 +8,8 @@
 
 #include "engine/ClassName.hpp"
 #include "engine/input/JoyButtonState.hpp"
-#include "platform/Int.hpp"
-#include "platform/Point.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Point.hpp"
 
 namespace com::quorvel::utils {
 

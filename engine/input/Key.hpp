@@ -3,7 +3,7 @@
 // platform's keyboard events carry after Input's correction table.
 #include <string>
 
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::utils {
 

@@ -2,7 +2,7 @@
 // Button numbers and axis indices of an OUYA pad, as the platform's joystick events report them.
 // Buttons and axes are separate number spaces (Joystick::buttons keys, Joystick::axis indices);
 // BACK_BUTTON and START_BUTTON are the same button.
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::utils {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Button numbers and axis indices of a PS3 pad, as the platform's joystick events report them.
 // Buttons and axes are separate number spaces (Joystick::buttons keys, Joystick::axis indices).
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::utils {
 

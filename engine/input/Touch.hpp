@@ -3,7 +3,7 @@
 // lifts. Input owns it (in its touch map, by id), moves it and advances its clock; positions are
 // game pixels (stage pixels divided by the screen's full scale).
 #include "engine/ClassName.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::utils {
 

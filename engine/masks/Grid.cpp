@@ -8,8 +8,8 @@
 #include "engine/QVL.hpp"
 #include "engine/masks/GridSupport.hpp"
 #include "engine/masks/Pixelmask.hpp"
-#include "platform/Error.hpp"
-#include "platform/Trace.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace com::quorvel::masks {
 

@@ -3,8 +3,8 @@
 // splitting and number reading, and the window of cells a debug drawing visits.
 #include <string_view>
 
-#include "platform/Graphics.hpp"
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/display/Graphics.hpp"
 
 namespace com::quorvel::masks {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/masks/Polygon.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace com::quorvel::masks {
 

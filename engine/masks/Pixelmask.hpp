@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/masks/Hitbox.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Point.hpp"
-#include "platform/Rectangle.hpp"
+#include "platform/core/Point.hpp"
+#include "platform/core/Rectangle.hpp"
+#include "platform/render/BitmapData.hpp"
 
 namespace com::quorvel::masks {
 

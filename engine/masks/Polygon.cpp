@@ -10,7 +10,7 @@
 #include "engine/masks/Grid.hpp"
 #include "engine/masks/Masklist.hpp"
 #include "engine/math/Vector.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace com::quorvel::masks {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/masks/Hitbox.hpp"
-#include "platform/Point.hpp"
+#include "platform/core/Point.hpp"
 
 namespace com::quorvel::masks {
 

@@ -7,7 +7,7 @@
 #include "engine/Entity.hpp"
 #include "engine/QVL.hpp"
 #include "engine/masks/GridSupport.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace com::quorvel::masks {
 

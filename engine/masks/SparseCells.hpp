@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::masks {
 

@@ -6,8 +6,8 @@
 
 #include "engine/masks/GridSupport.hpp"
 #include "engine/masks/Hitbox.hpp"
-#include "platform/Point.hpp"
-#include "platform/Rectangle.hpp"
+#include "platform/core/Point.hpp"
+#include "platform/core/Rectangle.hpp"
 
 namespace com::quorvel::masks {
 

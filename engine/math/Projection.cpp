@@ -1,6 +1,6 @@
 #include "engine/math/Projection.hpp"
 
-#include "platform/Trace.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace com::quorvel::math {
 

@@ -3,7 +3,7 @@
 // projects a shape sets both ends; nothing keeps min ≤ max.
 #include <string>
 
-#include "platform/Int.hpp"
+#include "platform/core/Int.hpp"
 
 namespace com::quorvel::math {
 

@@ -4,8 +4,8 @@
 // their arguments alone; invert and normalize change their argument in place. Angles in radians.
 #include <cmath>
 
-#include "platform/Int.hpp"
-#include "platform/Point.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Point.hpp"
 
 namespace com::quorvel::math {
 

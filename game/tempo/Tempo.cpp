@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/Event.hpp"
-#include "platform/Lib.hpp"
-#include "platform/Sprite.hpp"
-#include "platform/Stage.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/StaticReset.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/system/Event.hpp"
+#include "platform/system/Lib.hpp"
 
 namespace tempo {
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/Reflect.hpp"
-#include "platform/Int.hpp"
-#include "platform/Point.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Point.hpp"
 
 namespace tempo {
 

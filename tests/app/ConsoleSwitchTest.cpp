@@ -7,8 +7,8 @@
 #include "engine/QVL.hpp"
 #include "engine/debug/Console.hpp"
 #include "engine/input/Key.hpp"
-#include "platform/SystemEvent.hpp"
-#include "platform/Trace.hpp"
+#include "platform/system/SystemEvent.hpp"
+#include "platform/system/Trace.hpp"
 #include "tests/harness/Harness.hpp"
 
 using com::quorvel::QVL;

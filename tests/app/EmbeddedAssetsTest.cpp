@@ -3,9 +3,9 @@
 #include "app/EmbeddedFont.hpp"
 #include "app/EmbeddedImages.hpp"
 #include "app/EmbeddedResources.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/ByteArray.hpp"
-#include "platform/Font.hpp"
+#include "platform/core/ByteArray.hpp"
+#include "platform/media/Font.hpp"
+#include "platform/render/BitmapData.hpp"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <set>
 
 #include "app/DefaultAssetLibrary.hpp"
-#include "platform/Assets.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/ByteArray.hpp"
-#include "platform/Font.hpp"
-#include "platform/Sound.hpp"
+#include "platform/core/ByteArray.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/media/Font.hpp"
+#include "platform/media/Sound.hpp"
+#include "platform/render/BitmapData.hpp"
 
 using platform::Assets;
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "app/DefaultAssetLibrary.hpp"
-#include "platform/Assets.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Event.hpp"
-#include "platform/EventDispatcher.hpp"
-#include "platform/System.hpp"
-#include "platform/Timer.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/system/Event.hpp"
+#include "platform/system/EventDispatcher.hpp"
+#include "platform/system/System.hpp"
+#include "platform/system/Timer.hpp"
 #include "tests/app/ManifestText.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/TestSupport.hpp"

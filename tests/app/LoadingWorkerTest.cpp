@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "app/DefaultAssetLibrary.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/ByteArray.hpp"
-#include "platform/Error.hpp"
-#include "platform/Font.hpp"
-#include "platform/Sound.hpp"
+#include "platform/core/ByteArray.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/media/Font.hpp"
+#include "platform/media/Sound.hpp"
+#include "platform/render/BitmapData.hpp"
 #include "tests/app/ManifestText.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/ProgramProcess.hpp"

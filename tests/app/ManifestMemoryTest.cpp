@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/DefaultAssetLibrary.hpp"
-#include "platform/Font.hpp"
+#include "platform/media/Font.hpp"
 #include "tests/harness/TestSupport.hpp"
 
 namespace {

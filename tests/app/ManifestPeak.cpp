@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/DefaultAssetLibrary.hpp"
-#include "platform/Trace.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace {
 long peakKilobytes() {

@@ -14,12 +14,12 @@
 
 #include "app/DefaultAssetLibrary.hpp"
 #include "engine/debug/TraceCapture.hpp"
-#include "platform/Assets.hpp"
-#include "platform/Bitmap.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Lib.hpp"
-#include "platform/Sprite.hpp"
-#include "platform/Trace.hpp"
+#include "platform/display/Bitmap.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/system/Lib.hpp"
+#include "platform/system/Trace.hpp"
 #include "tests/engine/debug/ConsoleTestSupport.hpp"
 
 namespace {

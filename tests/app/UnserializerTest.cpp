@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Unserializer.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 using Kind = Unserializer::Kind;
 using Value = Unserializer::Value;

@@ -9,7 +9,7 @@
 #include "engine/QVL.hpp"
 #include "engine/Scene.hpp"
 #include "engine/Screen.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 #include "tests/harness/Harness.hpp"
 
 using namespace com::quorvel;

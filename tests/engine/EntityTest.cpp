@@ -6,7 +6,7 @@
 #include "engine/Mask.hpp"
 #include "engine/QVL.hpp"
 #include "engine/graphics/Graphiclist.hpp"
-#include "platform/Rectangle.hpp"
+#include "platform/core/Rectangle.hpp"
 #include "tests/engine/SceneTestSupport.hpp"
 
 using namespace com::quorvel;

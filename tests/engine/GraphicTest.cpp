@@ -10,8 +10,8 @@
 #include "engine/QVL.hpp"
 #include "engine/SolidType.hpp"
 #include "engine/TileType.hpp"
-#include "platform/AssetLibrary.hpp"
-#include "platform/Assets.hpp"
+#include "platform/media/AssetLibrary.hpp"
+#include "platform/media/Assets.hpp"
 #include "tests/harness/Harness.hpp"
 
 using namespace com::quorvel;

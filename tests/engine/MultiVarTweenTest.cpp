@@ -9,7 +9,7 @@
 #include "engine/QVL.hpp"
 #include "engine/TweenEvent.hpp"
 #include "engine/Tweener.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 #include "tests/engine/TweenTarget.hpp"
 #include "tests/harness/Harness.hpp"
 

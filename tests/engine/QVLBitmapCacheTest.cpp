@@ -2,9 +2,9 @@
 
 #include "engine/QVL.hpp"
 #include "engine/debug/Console.hpp"
-#include "platform/AssetLibrary.hpp"
-#include "platform/Assets.hpp"
-#include "platform/BitmapData.hpp"
+#include "platform/media/AssetLibrary.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/render/BitmapData.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/TestSupport.hpp"
 

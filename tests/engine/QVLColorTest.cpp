@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/QVL.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 using com::quorvel::QVL;
 using platform::Int;

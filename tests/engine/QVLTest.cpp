@@ -13,7 +13,7 @@
 #include "engine/Scene.hpp"
 #include "engine/Screen.hpp"
 #include "engine/debug/Console.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 #include "tests/harness/Harness.hpp"
 
 using namespace com::quorvel;

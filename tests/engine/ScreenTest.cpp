@@ -7,7 +7,7 @@
 #include "engine/Screen.hpp"
 #include "engine/graphics/Image.hpp"
 #include "engine/graphics/atlas/Atlas.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 #include "tests/harness/Harness.hpp"
 
 using namespace com::quorvel;

@@ -2,8 +2,8 @@
 
 #include "engine/QVL.hpp"
 #include "engine/Sfx.hpp"
-#include "platform/Sound.hpp"
-#include "platform/SoundChannel.hpp"
+#include "platform/media/Sound.hpp"
+#include "platform/media/SoundChannel.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/SoundFiles.hpp"
 #include "tests/harness/TestSupport.hpp"

@@ -10,7 +10,7 @@
 #include "engine/Tween.hpp"
 #include "engine/TweenEvent.hpp"
 #include "engine/Tweener.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 #include "tests/harness/Harness.hpp"
 
 using namespace com::quorvel;

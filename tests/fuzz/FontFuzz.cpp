@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/BitmapData.hpp"
-#include "platform/Font.hpp"
-#include "platform/Resources.hpp"
-#include "platform/TextField.hpp"
-#include "platform/TextFormat.hpp"
-#include "platform/Trace.hpp"
+#include "platform/media/Font.hpp"
+#include "platform/media/Resources.hpp"
+#include "platform/media/TextField.hpp"
+#include "platform/media/TextFormat.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ImageDecoder.hpp"
+#include "platform/media/ImageDecoder.hpp"
 
 using platform::DecodedImage;
 using platform::ImageDecoder;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/DefaultAssetLibrary.hpp"
-#include "platform/ByteArray.hpp"
-#include "platform/Font.hpp"
-#include "platform/Trace.hpp"
+#include "platform/core/ByteArray.hpp"
+#include "platform/media/Font.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace {
 std::shared_ptr<DefaultAssetLibrary> g_library;

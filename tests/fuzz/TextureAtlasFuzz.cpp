@@ -8,9 +8,9 @@
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
 #include "engine/graphics/atlas/TextureAtlas.hpp"
-#include "platform/BitmapData.hpp"
-#include "platform/Error.hpp"
-#include "platform/Trace.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/render/BitmapData.hpp"
+#include "platform/system/Trace.hpp"
 
 using com::quorvel::graphics::atlas::AtlasData;
 using com::quorvel::graphics::atlas::TextureAtlas;

@@ -20,8 +20,8 @@
 #include "engine/Scene.hpp"
 #include "game/G.hpp"
 #include "game/Main.hpp"
-#include "platform/Assets.hpp"
-#include "platform/SystemEvent.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/system/SystemEvent.hpp"
 #include "tests/harness/Golden.hpp"
 #include "tests/harness/Harness.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "engine/Engine.hpp"
 #include "game/tempo/Tempo.hpp"
-#include "platform/Point.hpp"
+#include "platform/core/Point.hpp"
 #include "tests/harness/Harness.hpp"
 
 using tempo::Actuator;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/ByteArray.hpp"
-#include "platform/ImageDecoder.hpp"
+#include "platform/core/ByteArray.hpp"
+#include "platform/media/ImageDecoder.hpp"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC

@@ -1,8 +1,8 @@
 #include "tests/harness/Harness.hpp"
 
-#include "platform/Error.hpp"
-#include "platform/Lib.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/core/StaticReset.hpp"
+#include "platform/system/Lib.hpp"
 
 namespace harness {
 

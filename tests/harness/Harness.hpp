@@ -17,9 +17,9 @@
 #include <string>
 
 #include "engine/Engine.hpp"
-#include "platform/Application.hpp"
-#include "platform/Int.hpp"
-#include "platform/SystemEvent.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/system/Application.hpp"
+#include "platform/system/SystemEvent.hpp"
 
 namespace harness {
 

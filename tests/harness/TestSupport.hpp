@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Trace.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace harness {
 

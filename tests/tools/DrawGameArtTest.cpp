@@ -10,8 +10,8 @@
 #include <iterator>
 #include <set>
 
-#include "platform/BitmapData.hpp"
-#include "platform/ByteArray.hpp"
+#include "platform/core/ByteArray.hpp"
+#include "platform/render/BitmapData.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tools/art/Drawing.hpp"
 

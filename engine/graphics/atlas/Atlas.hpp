@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "engine/graphics/atlas/AtlasDataType.hpp"
-#include "platform/Int.hpp"
-#include "platform/Rectangle.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Rectangle.hpp"
 
 namespace com::quorvel::graphics::atlas {
 

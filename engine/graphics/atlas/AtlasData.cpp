@@ -7,9 +7,9 @@
 #include "engine/Scene.hpp"
 #include "engine/graphics/atlas/Atlas.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
-#include "platform/Error.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/StaticReset.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/core/StaticReset.hpp"
+#include "platform/display/Graphics.hpp"
 
 namespace com::quorvel::graphics::atlas {
 

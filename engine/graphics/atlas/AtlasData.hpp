@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/BitmapData.hpp"
-#include "platform/Int.hpp"
-#include "platform/Rectangle.hpp"
-#include "platform/Tilesheet.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Rectangle.hpp"
+#include "platform/display/Tilesheet.hpp"
+#include "platform/render/BitmapData.hpp"
 
 namespace platform {
 class Graphics;

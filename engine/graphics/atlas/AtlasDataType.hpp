@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/BitmapData.hpp"
+#include "platform/render/BitmapData.hpp"
 
 namespace com::quorvel::graphics::atlas {
 

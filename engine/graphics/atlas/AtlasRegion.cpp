@@ -4,8 +4,8 @@
 #include <numbers>
 
 #include "engine/graphics/atlas/AtlasData.hpp"
-#include "platform/Error.hpp"
-#include "platform/Trace.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace com::quorvel::graphics::atlas {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Int.hpp"
-#include "platform/Rectangle.hpp"
+#include "platform/core/Int.hpp"
+#include "platform/core/Rectangle.hpp"
 
 namespace com::quorvel::graphics::atlas {
 

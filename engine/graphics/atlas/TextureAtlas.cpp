@@ -7,10 +7,10 @@
 #include "engine/QVL.hpp"
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
-#include "platform/Assets.hpp"
-#include "platform/Error.hpp"
-#include "platform/Trace.hpp"
-#include "platform/XmlElement.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/media/XmlElement.hpp"
+#include "platform/system/Trace.hpp"
 
 namespace com::quorvel::graphics::atlas {
 

@@ -6,7 +6,7 @@
 #include "engine/QVL.hpp"
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 namespace com::quorvel::graphics::atlas {
 

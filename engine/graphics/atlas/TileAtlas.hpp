@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/graphics/atlas/Atlas.hpp"
-#include "platform/Array.hpp"
+#include "platform/core/Array.hpp"
 
 namespace com::quorvel::graphics::atlas {
 

@@ -7,9 +7,9 @@
 
 #include "engine/debug/LayerList.hpp"
 #include "engine/input/Key.hpp"
-#include "platform/AssetLibrary.hpp"
-#include "platform/Stage.hpp"
-#include "platform/Trace.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/media/AssetLibrary.hpp"
+#include "platform/system/Trace.hpp"
 #include "tests/engine/debug/ConsoleTestSupport.hpp"
 
 namespace consoletest {

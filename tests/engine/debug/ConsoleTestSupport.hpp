@@ -14,9 +14,9 @@
 #include "engine/QVL.hpp"
 #include "engine/Scene.hpp"
 #include "engine/debug/Console.hpp"
-#include "platform/Assets.hpp"
-#include "platform/Graphics.hpp"
-#include "platform/SystemEvent.hpp"
+#include "platform/display/Graphics.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/system/SystemEvent.hpp"
 #include "tests/harness/Harness.hpp"
 
 namespace consoletest {

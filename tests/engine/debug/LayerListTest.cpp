@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/debug/LayerList.hpp"
-#include "platform/HitTest.hpp"
+#include "platform/display/HitTest.hpp"
 #include "tests/engine/debug/ConsoleTestSupport.hpp"
 
 namespace consoletest {

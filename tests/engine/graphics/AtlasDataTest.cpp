@@ -7,7 +7,7 @@
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasDataType.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 #include "tests/engine/graphics/GraphicsTestSupport.hpp"
 
 using namespace com::quorvel;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/graphics/Graphiclist.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 using namespace com::quorvel;
 using namespace com::quorvel::graphics;

@@ -11,10 +11,10 @@
 #include "engine/Entity.hpp"
 #include "engine/QVL.hpp"
 #include "engine/Scene.hpp"
-#include "platform/AssetLibrary.hpp"
-#include "platform/Assets.hpp"
-#include "platform/Error.hpp"
-#include "platform/Font.hpp"
+#include "platform/core/Error.hpp"
+#include "platform/media/AssetLibrary.hpp"
+#include "platform/media/Assets.hpp"
+#include "platform/media/Font.hpp"
 #include "tests/harness/Harness.hpp"
 
 namespace graphics_test {

@@ -11,7 +11,7 @@
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
 #include "engine/masks/Polygon.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 #include "tests/engine/graphics/GraphicsTestSupport.hpp"
 
 using namespace com::quorvel;

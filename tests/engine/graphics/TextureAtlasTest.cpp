@@ -4,7 +4,7 @@
 #include "engine/graphics/atlas/AtlasData.hpp"
 #include "engine/graphics/atlas/AtlasRegion.hpp"
 #include "engine/graphics/atlas/TextureAtlas.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 #include "tests/engine/graphics/GraphicsTestSupport.hpp"
 #include "tests/harness/TestSupport.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "engine/Engine.hpp"
 #include "engine/QVL.hpp"
-#include "platform/SystemEvent.hpp"
+#include "platform/system/SystemEvent.hpp"
 #include "tests/harness/Harness.hpp"
 
 namespace inputtest {

@@ -5,8 +5,8 @@
 #include "engine/Screen.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/Key.hpp"
-#include "platform/KeyMap.hpp"
-#include "platform/KeyboardEvent.hpp"
+#include "platform/system/KeyMap.hpp"
+#include "platform/system/KeyboardEvent.hpp"
 #include "tests/engine/input/InputFixture.hpp"
 
 using namespace inputtest;

@@ -13,7 +13,7 @@
 #include "engine/QVL.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/Key.hpp"
-#include "platform/Application.hpp"
+#include "platform/system/Application.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 

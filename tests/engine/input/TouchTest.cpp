@@ -4,7 +4,7 @@
 #include "engine/input/Gesture.hpp"
 #include "engine/input/Input.hpp"
 #include "engine/input/Touch.hpp"
-#include "platform/Multitouch.hpp"
+#include "platform/system/Multitouch.hpp"
 #include "tests/engine/input/InputFixture.hpp"
 
 using namespace inputtest;

@@ -12,7 +12,7 @@
 #include "engine/masks/Hitbox.hpp"
 #include "engine/masks/Pixelmask.hpp"
 #include "engine/masks/SlopedGrid.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 #include "tests/harness/TestSupport.hpp"
 
 using namespace com::quorvel;

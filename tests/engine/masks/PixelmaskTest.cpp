@@ -9,7 +9,7 @@
 #include "engine/QVL.hpp"
 #include "engine/masks/Hitbox.hpp"
 #include "engine/masks/Pixelmask.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 using namespace com::quorvel;
 using masks::Pixelmask;

@@ -13,7 +13,7 @@
 #include "engine/masks/Hitbox.hpp"
 #include "engine/masks/Masklist.hpp"
 #include "engine/masks/Polygon.hpp"
-#include "platform/Error.hpp"
+#include "platform/core/Error.hpp"
 
 using namespace com::quorvel;
 using masks::Polygon;

@@ -1,0 +1,128 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/Trace.hpp"
+
+namespace {
+
+// Lines in the default printer's form.
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+}  // namespace
+
+TEST(Trace, PrintsUnitLineAndMessage) {
+    platform::flushTraceOutput();
+    testing::internal::CaptureStdout();
+    platform::trace("hello", "Idea", 42);
+    TRACE("from a macro");
+    platform::flushTraceOutput();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(0, 15), "Idea:42: hello\n");
+    EXPECT_NE(out.find("TraceTest:"), std::string::npos) << "the unit is the file name without directory or extension";
+    EXPECT_NE(out.find(": from a macro\n"), std::string::npos);
+}
+
+TEST(Trace, TheFunctionCanBeReplacedAndRestored) {
+    std::string seen;
+    platform::setTraceFunction([&](std::string_view m, std::string_view u, int l) {
+        seen = std::string(u) + "|" + std::to_string(l) + "|" + std::string(m);
+    });
+    platform::trace("x", "Unit", 7);
+    EXPECT_EQ(seen, "Unit|7|x");
+    platform::setTraceFunction(nullptr);
+    platform::flushTraceOutput();
+    testing::internal::CaptureStdout();
+    platform::trace("y", "Unit", 8);
+    platform::flushTraceOutput();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unit:8: y\n");
+}
+
+TEST(Trace, LinesFromOtherThreadsReachTheFunctionOnTheMainThreadWhenDelivered) {
+    struct Seen {
+        std::string text;
+        std::thread::id thread;
+    };
+    std::vector<Seen> seen;
+    auto old = platform::setTraceFunction([&](std::string_view m, std::string_view u, int) {
+        seen.push_back({std::string(u) + ":" + std::string(m), std::this_thread::get_id()});
+    });
+    std::thread worker([] {
+        platform::trace("first", "Worker", 1);
+        platform::trace("second", "Worker", 2);
+    });
+    worker.join();
+    EXPECT_TRUE(seen.empty()) << "a line from another thread ran the function there, or at once";
+    platform::deliverTraces();
+    // A line traced on the main thread comes after what other threads traced before it.
+    std::thread([] { platform::trace("third", "Worker", 3); }).join();
+    platform::trace("main", "Main", 4);
+    platform::setTraceFunction(std::move(old));
+    ASSERT_EQ(seen.size(), 4u);
+    const char* expected[] = {"Worker:first", "Worker:second", "Worker:third", "Main:main"};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].text, expected[i]);
+        EXPECT_EQ(seen[i].thread, std::this_thread::get_id()) << seen[i].text;
+    }
+}
+
+TEST(Trace, AStalledReaderCostsLinesNotTime) {
+    // Standard output becomes a one-page pipe that is full before the first line and is read only
+    // after every line was traced: each trace must return, the queue keeps the oldest lines, and
+    // the reader finds them in order, then one line counting the others.
+    platform::flushTraceOutput();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const int pageSize = fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
+    ASSERT_GT(pageSize, 0);
+    const std::string filler(static_cast<std::size_t>(pageSize), '#');
+    ASSERT_EQ(write(pipeFds[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    const int savedOut = dup(STDOUT_FILENO);
+    ASSERT_GE(savedOut, 0);
+    dup2(pipeFds[1], STDOUT_FILENO);
+
+    // Far more than the queue holds (lines of about 60 bytes, a queue of 256 KiB).
+    constexpr int LINES = 20000;
+    const std::string padding(40, '.');
+    for (int i = 0; i < LINES; ++i) platform::trace(std::to_string(i) + padding, "Stalled", 1);
+
+    std::string read;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) read.append(buffer, got);
+    });
+    platform::flushTraceOutput();
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedOut);
+    close(pipeFds[1]);
+    reader.join();
+    close(pipeFds[0]);
+
+    ASSERT_EQ(read.substr(0, filler.size()), filler);
+    auto lines = splitLines(read.substr(filler.size()));
+    ASSERT_GE(lines.size(), 2u);
+    const std::size_t kept = lines.size() - 1;
+    EXPECT_LT(kept, static_cast<std::size_t>(LINES)) << "nothing was dropped: the queue is unbounded";
+    for (std::size_t i = 0; i < kept; ++i)
+        ASSERT_EQ(lines[i], "Stalled:1: " + std::to_string(i) + padding) << "line " << i;
+    EXPECT_NE(lines.back().find(": " + std::to_string(LINES - kept) +
+                                " lines were dropped while standard output was not being read"),
+              std::string::npos)
+        << lines.back();
+}
+
+TEST(Trace, FloatsPrintInTheShortestForm) {
+    EXPECT_EQ(platform::floatToString(3.0), "3");
+    EXPECT_EQ(platform::floatToString(0.1), "0.1");
+    EXPECT_EQ(platform::floatToString(1.0 / 3), "0.333333333333333");
+}
