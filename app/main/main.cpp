@@ -2,6 +2,7 @@
 // and exit code -1. Closing the window ends the program normally (exit code 0). The program's
 // threads and the platform end here too, before static destructors and exit handlers run.
 #include <exception>
+#include <new>
 
 #include "app/ApplicationMain.hpp"
 #include "app/DefaultAssetLibrary.hpp"
@@ -14,6 +15,10 @@ namespace {
 int run() {
     try {
         ApplicationMain::main();
+    } catch (const std::bad_alloc&) {
+        // Where nothing named what was being made.
+        platform::showFatalError("out of memory");
+        return -1;
     } catch (const std::exception& error) {
         platform::showFatalError(error.what());
         return -1;
@@ -26,8 +31,8 @@ int run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ReadySignal::claim();
     platform::ProcessGuard::begin();
+    ReadySignal::claim();
     platform::System::setArgs(argc, argv);
     int status = run();
     // Whichever way the program left its loop, the asset loader may be mid-load: its thread ends

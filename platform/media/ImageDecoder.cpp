@@ -449,7 +449,7 @@ bool ImageDecoder::decode(const std::uint8_t* data, std::size_t size, DecodedIma
             error = "it is no PNG or JPEG image this program can read";
         }
     } catch (const std::bad_alloc&) {
-        error = "not enough memory to decode the image";
+        error = "out of memory while decoding the picture";
         ok = false;
     }
     if (!ok) out = DecodedImage{};

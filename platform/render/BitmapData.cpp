@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/core/ByteArray.hpp"
+#include "platform/core/Error.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/media/ImageDecoder.hpp"
 #include "platform/media/LoadFailure.hpp"
@@ -128,7 +129,11 @@ std::uint32_t unpremultiply(std::uint32_t argb) {
 BitmapData::BitmapData(Int width, Int height, bool transparent, std::uint32_t fillColor)
     : _width(std::max(0, width)), _height(std::max(0, height)), _transparent(transparent) {
     if (!transparent) fillColor |= 0xFF000000u;
-    _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), premultiply(fillColor));
+    try {
+        _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), premultiply(fillColor));
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemory("a " + std::to_string(_width) + " × " + std::to_string(_height) + " bitmap");
+    }
 }
 
 BitmapData::~BitmapData() {

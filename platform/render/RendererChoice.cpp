@@ -1,15 +1,78 @@
 #include "platform/render/RendererChoice.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/render/cpu/CpuBackend.hpp"
 #include "platform/render/sdl/SdlBackend.hpp"
-#include "platform/system/SdlHandle.hpp"
+
+extern char** environ;
 
 namespace platform {
+
+namespace {
+
+// Set in the probe's child process, to the value of SDL's video driver hint it may use.
+constexpr const char* PROBE_VARIABLE = "TESSALINES_OPENGL_PROBE";
+
+// Makes a hidden window and an OpenGL context to read the renderer string; nullopt when there is
+// no OpenGL. Runs in the probe's child only.
+std::optional<std::string> askOpenGlHere() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::nullopt;
+    std::optional<std::string> result;
+    if (SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN)) {
+        if (SDL_GL_CreateContext(window)) {
+            using GetString = const unsigned char* (*)(unsigned int);
+            constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+            if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+                if (const unsigned char* name = getString(GL_RENDERER_NAME))
+                    result = reinterpret_cast<const char*>(name);
+        }
+    }
+    return result;
+}
+
+// The child's whole life, before main and anything of the program starts: it answers on standard
+// output (a pipe to the parent) and ends without running exit handlers, which would talk to the
+// driver it leaves behind.
+bool answerIfProbe() {
+    const char* drivers = std::getenv(PROBE_VARIABLE);
+    if (!drivers) return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (*drivers) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+    if (auto name = askOpenGlHere()) {
+        std::string line = *name + "\n";
+        for (std::string_view rest = line; !rest.empty();) {
+            ssize_t written = write(STDOUT_FILENO, rest.data(), rest.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) break;
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+    _exit(0);
+}
+
+[[maybe_unused]] const bool g_isProbe = answerIfProbe();
+
+void endChild(pid_t child) {
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
 
 bool isSoftwareOpenGl(std::string_view glRenderer) {
     std::string lower(glRenderer);
@@ -19,7 +82,8 @@ bool isSoftwareOpenGl(std::string_view glRenderer) {
     return false;
 }
 
-RendererChoice chooseRenderer(const char* env, bool headless, const std::optional<std::string>& glRenderer) {
+RendererChoice chooseRenderer(const char* env, bool headless,
+                              const std::function<std::optional<std::string>()>& askOpenGl) {
     std::string note;
     if (env && *env) {
         const std::string_view value(env);
@@ -28,23 +92,73 @@ RendererChoice chooseRenderer(const char* env, bool headless, const std::optiona
         if (value != "gpu") note = "unknown TESSALINES_RENDERER \"" + std::string(value) + "\" (use cpu or gpu); ";
     }
     if (headless) return {RendererKind::CPU, note + "headless"};
-    if (!glRenderer) return {RendererKind::CPU, note + "no OpenGL"};
-    if (isSoftwareOpenGl(*glRenderer)) return {RendererKind::CPU, note + "software OpenGL (" + *glRenderer + ")"};
-    return {RendererKind::GPU, note + "OpenGL on " + *glRenderer};
+    const std::optional<std::string> gl = askOpenGl();
+    if (!gl) return {RendererKind::CPU, note + "no OpenGL"};
+    if (isSoftwareOpenGl(*gl)) return {RendererKind::CPU, note + "software OpenGL (" + *gl + ")"};
+    return {RendererKind::GPU, note + "OpenGL on " + *gl, true};
 }
 
-std::optional<std::string> probeOpenGlRenderer() {
-    SdlOwner<SDL_Window> window(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
-    if (!window) return std::nullopt;
-    std::optional<std::string> result;
-    if (SDL_GLContext context = SDL_GL_CreateContext(window.get())) {
-        using GetString = const unsigned char* (*)(unsigned int);
-        constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
-        if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
-            if (const unsigned char* name = getString(GL_RENDERER_NAME)) result = reinterpret_cast<const char*>(name);
-        SDL_GL_DeleteContext(context);
+std::optional<std::string> probeOpenGlRenderer(const std::string& videoDrivers, std::chrono::milliseconds limit,
+                                               const std::function<bool()>& abandon) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    // Everything is made before the spawn: the child gets this environment plus the probe's
+    // variable, the pipe as standard output, and standard error silenced (a driver's complaints
+    // about its own start are not the program's).
+    std::vector<std::string> settings;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, PROBE_VARIABLE, std::strlen(PROBE_VARIABLE)) != 0) settings.emplace_back(*variable);
+    settings.push_back(std::string(PROBE_VARIABLE) + "=" + videoDrivers);
+    std::vector<char*> envp;
+    for (auto& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    char name[] = "tessalines-opengl-probe";
+    char* argv[] = {name, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Signals the program ignores stay ignored in the child; its own handlers do not exist there.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, number);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return std::nullopt;
     }
-    return result;
+    std::string answer;
+    bool complete = false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!complete && !abandon()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        char buffer[256];
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the child ended without a whole answer
+        answer.append(buffer, static_cast<std::size_t>(got));
+        complete = answer.find('\n') != std::string::npos;
+    }
+    close(fds[0]);
+    endChild(child);
+    if (!complete) return std::nullopt;
+    answer.resize(answer.find('\n'));
+    if (answer.empty()) return std::nullopt;
+    return answer;
 }
 
 std::unique_ptr<RenderBackend> makeBackend(RendererKind kind, SDL_Window* window, SDL_Renderer* renderer) {

@@ -3,6 +3,8 @@
 // rasteriser (virtual machines, CI runners, remote desktops) or missing; SDL's renderer is used
 // where a real GPU driver exists. The environment variable TESSALINES_RENDERER ("cpu" or "gpu")
 // overrides the automatic choice; headless runs always use the CPU compositor.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,21 +21,30 @@ enum class RendererKind { CPU, GPU };
 
 struct RendererChoice {
     RendererKind kind;
-    // Why, for the one trace line the application writes at start.
+    // Why, for the one line the application writes at start.
     std::string reason;
+    // Whether OpenGL was asked and answered with a hardware driver (false when not asked).
+    bool hardwareOpenGl = false;
 };
 
-// The decision alone. env is TESSALINES_RENDERER's value (null when unset); glRenderer is OpenGL's
-// renderer string, or nullopt when no OpenGL context could be made. An unknown env value is
-// reported in the reason and the automatic choice applies.
-RendererChoice chooseRenderer(const char* env, bool headless, const std::optional<std::string>& glRenderer);
+// The one reading of TESSALINES_RENDERER (env, null when unset) and the decision. askOpenGl gives
+// OpenGL's renderer string, or nullopt when there is no OpenGL; it is called only when neither the
+// environment nor a headless run decides. An unknown env value is reported in the reason and the
+// automatic choice applies.
+RendererChoice chooseRenderer(const char* env, bool headless,
+                              const std::function<std::optional<std::string>()>& askOpenGl);
 
 // True for renderer strings of software OpenGL implementations.
 bool isSoftwareOpenGl(std::string_view glRenderer);
 
-// Makes a throw-away hidden window and OpenGL context to read the renderer string; nullopt when
-// there is no OpenGL. Needs SDL's video subsystem.
-std::optional<std::string> probeOpenGlRenderer();
+// Asks OpenGL what it runs on from a short-lived child process (this program, started again), so
+// that nothing the question loads stays in this one: the driver's threads, its memory, a driver
+// that crashes. videoDrivers is the list of SDL video drivers the child may use (SDL's hint format).
+// nullopt when there is no OpenGL, when the child does not answer within limit, or as soon as
+// abandon() turns true (checked a few times a second: a quit signal, say); the child is gone on
+// return either way.
+std::optional<std::string> probeOpenGlRenderer(const std::string& videoDrivers, std::chrono::milliseconds limit,
+                                               const std::function<bool()>& abandon);
 
 // The back end of the chosen kind, so that only the rendering code knows the back ends' classes:
 // the CPU compositor presents into window (null: an off-screen frame), SDL's back end draws through

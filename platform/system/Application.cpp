@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -38,6 +39,10 @@ namespace platform {
 namespace {
 Application* g_instance = nullptr;
 
+// How long OpenGL's answer may take: a child process starts and loads a driver, which a machine
+// busy many times over can slow tenfold. Without an answer the compositor draws.
+constexpr std::chrono::seconds OPENGL_PROBE_PATIENCE{30};
+
 // A software OpenGL driver allocates its vertex uploads afresh every frame and frees them again;
 // glibc then hands the top of the heap back to the kernel each time and takes it back page by page
 // through faults, which cost SDL's renderer about a third of its main thread at 5,000 sprites under
@@ -55,6 +60,7 @@ struct Application::Window {
     SdlOwner<SDL_Window> window;
     SdlOwner<SDL_Renderer> renderer;
     bool videoInitialised = false;
+    bool watched = false;
     bool joystickInitialised = false;
     // Open pads by SDL instance id, their slots, and each slot's current axis values.
     std::map<SDL_JoystickID, SDL_Joystick*> joysticks;
@@ -69,6 +75,7 @@ struct Application::Window {
         // Before the video subsystem goes, which the owners' own destruction would follow.
         renderer.reset();
         window.reset();
+        if (watched) DisplayWatch::release();
         if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
@@ -77,16 +84,31 @@ Application::Application(const WindowConfig& config)
     : _config(config), _window(std::make_unique<Window>()), _headless(config.headless) {
     if (g_instance) throw Error("An application is already running");
     Int width = std::max<Int>(1, config.width), height = std::max<Int>(1, config.height);
-    if (_headless) {
-        // Off-screen, the CPU compositor draws into memory and needs no video driver at all.
-        _useCpu = true;
-    } else {
+    if (!_headless) {
         keepFreedHeap();
         DisplayWatch::prepare();
+        // Chosen before the window exists, so that a window for SDL's OpenGL renderer is made for
+        // OpenGL at once (the renderer would otherwise make it again, under another id). The
+        // question to OpenGL is skipped when the environment already decides.
+        const char* drivers = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        const RendererChoice choice = chooseRenderer(std::getenv("TESSALINES_RENDERER"), false, [drivers] {
+            return probeOpenGlRenderer(drivers ? drivers : "", OPENGL_PROBE_PATIENCE, ProcessGuard::quitSignalled);
+        });
+        _backendKind = choice.kind;
+        // Left to itself, SDL shows a window surface through an OpenGL texture, which on a software
+        // rasteriser costs about 4 ms a frame at 1280 x 720; the window system's shared-memory image
+        // costs under 1 ms. Only a hardware OpenGL is worth the texture path. SDL's environment
+        // variable of the same hint still wins over this.
+        if (_backendKind == RendererKind::CPU && !choice.hardwareOpenGl)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            throw Error(std::string("cannot open a window: ") + SDL_GetError());
+            throw Error(std::string("cannot open a window: could not open the display: ") + SDL_GetError());
         _window->videoInitialised = true;
-        Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+        // Made hidden and shown once watched: showing waits for the window system, which must not
+        // wait forever on a window destroyed from outside meanwhile.
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        const bool hardware = (config.flags & WindowFlags::HARDWARE) != 0;
+        if (_backendKind == RendererKind::GPU && hardware) flags |= SDL_WINDOW_OPENGL;
         if (config.flags & WindowFlags::FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (config.flags & WindowFlags::BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (config.flags & WindowFlags::RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
@@ -94,38 +116,28 @@ Application::Application(const WindowConfig& config)
                                                width, height, flags));
         if (!_window->window) throw Error(std::string("cannot open a window: ") + SDL_GetError());
         DisplayWatch::watch(_window->window.get());
-        // Our compositor beats SDL's renderer wherever OpenGL is only a software rasteriser; the
-        // OpenGL probe is skipped when the environment already decides.
-        const char* env = std::getenv("TESSALINES_RENDERER");
-        const bool decided = env && (std::string_view(env) == "cpu" || std::string_view(env) == "gpu");
-        const std::optional<std::string> gl = decided ? std::nullopt : probeOpenGlRenderer();
-        const RendererChoice choice = chooseRenderer(env, false, gl);
-        _useCpu = choice.kind == RendererKind::CPU;
-        // Left to itself, SDL shows a window surface through an OpenGL texture, which on a software
-        // rasteriser costs about 4 ms a frame at 1280 x 720; the window system's shared-memory image
-        // costs under 1 ms. Only a hardware OpenGL is worth the texture path. SDL's environment
-        // variable of the same hint still wins over this.
-        if (_useCpu && !(gl && !isSoftwareOpenGl(*gl))) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!_useCpu) {
+        _window->watched = true;
+        SDL_ShowWindow(_window->window.get());
+        // SDL's OpenGL renderer crashes when made for a window that is gone; the compositor draws
+        // for the moment the program needs to end.
+        if (_backendKind == RendererKind::GPU && DisplayWatch::windowDestroyedNow()) _backendKind = RendererKind::CPU;
+        if (_backendKind == RendererKind::GPU) {
             Uint32 rendererFlags = 0;
             if (config.flags & WindowFlags::VSYNC) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
-            if (config.flags & WindowFlags::HARDWARE)
-                _window->renderer.reset(
-                    SDL_CreateRenderer(_window->window.get(), -1, rendererFlags | SDL_RENDERER_ACCELERATED));
-            if (!_window->renderer && !(config.flags & WindowFlags::HARDWARE))
-                _window->renderer.reset(
-                    SDL_CreateRenderer(_window->window.get(), -1, rendererFlags | SDL_RENDERER_SOFTWARE));
+            rendererFlags |= hardware ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+            _window->renderer.reset(SDL_CreateRenderer(_window->window.get(), -1, rendererFlags));
             // A GPU renderer that cannot be made leaves the compositor, which always works.
-            _useCpu = !_window->renderer;
-            // An OpenGL renderer makes SDL create the window anew, under another X id.
-            DisplayWatch::watch(_window->window.get());
+            if (!_window->renderer) _backendKind = RendererKind::CPU;
         }
         // Standard output carries the game's trace alone; which renderer draws is a diagnostic.
-        std::fprintf(stderr, "Drawing with %s: %s\n", _useCpu ? "the CPU compositor" : "SDL's renderer",
+        std::fprintf(stderr, "Drawing with %s: %s\n",
+                     _backendKind == RendererKind::CPU ? "the CPU compositor" : "SDL's renderer",
                      choice.reason.c_str());
         SDL_GetWindowSize(_window->window.get(), &width, &height);
         // Pads are optional: without the subsystem the game simply sees none.
         _window->joystickInitialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        // A refusal during the start, while the window still exists, is a fault.
+        DisplayWatch::check();
     }
     createBackend();
     _startTicks = SDL_GetTicks64();
@@ -148,8 +160,7 @@ Application::~Application() {
 }
 
 void Application::createBackend() {
-    _backend =
-        makeBackend(_useCpu ? RendererKind::CPU : RendererKind::GPU, _window->window.get(), _window->renderer.get());
+    _backend = makeBackend(_backendKind, _window->window.get(), _window->renderer.get());
 }
 
 Application* Application::instance() { return g_instance; }
@@ -187,6 +198,7 @@ std::string fingerKey(const SDL_TouchFingerEvent& e) {
 void Application::pollWindowEvents() {
     if (_headless) return;
     // A hang-up and a window that the window system destroyed end the program as closing it does.
+    DisplayWatch::check();
     if (ProcessGuard::quitSignalled() || DisplayWatch::windowDestroyed()) post(QuitRequested{});
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -470,6 +482,9 @@ void Application::run() {
             SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(wait)));
         }
     }
+    // However the loop ended (a close, a signal, the window destroyed), a display lost meanwhile or
+    // a refused request is what the program ends with.
+    if (!_headless) DisplayWatch::settle();
 }
 
 std::vector<std::uint32_t> Application::readPixels() const { return _backend->readPixels(); }

@@ -13,6 +13,7 @@
 #include "platform/display/HitTest.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/render/DrawList.hpp"
+#include "platform/render/RendererChoice.hpp"
 #include "platform/system/SystemEvent.hpp"
 
 namespace platform {
@@ -100,8 +101,8 @@ private:
     std::function<Int()> _clock;
     std::uint64_t _startTicks = 0;
     bool _headless;
-    // The CPU compositor draws (headless always; windowed when OpenGL is software or missing).
-    bool _useCpu = false;
+    // Who draws: the CPU compositor headless, and windowed where OpenGL is software or missing.
+    RendererKind _backendKind = RendererKind::CPU;
     bool _quit = false;
 };
 

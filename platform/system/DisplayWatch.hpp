@@ -1,8 +1,10 @@
 #pragma once
 // What the application does about the window system itself (platform-internal): which SDL video
-// drivers it may try, and ending the process at once, with a message, when the connection to the
-// display breaks. Static service class, used by Application around opening its window.
+// drivers it may try, ending the process at once, with a message, when the connection to the
+// display breaks, and telling a window destroyed from outside from a fault. Static service class,
+// used by Application around its window.
 #include <string>
+#include <string_view>
 
 struct SDL_Window;
 
@@ -18,15 +20,29 @@ public:
     // process (message on standard error, exit code 255) instead of running exit handlers over
     // the dead connection, which would wait for its answer forever.
     static void prepare();
-    // Once the window exists: a crash inside a library that found the display's connection dead
-    // (the GL driver reads replies that never came) ends the process the same way. Any other
-    // crash keeps its usual course. Called again once a renderer exists, since making one may
-    // replace the window system's window.
+    // Once the window exists, before anything can wait on it (showing it waits for the window
+    // system to map it): from here on, the window may be destroyed by the window system at any
+    // moment. Requests that then fail, whatever the error, end the program as closing the window
+    // does; SDL's waits for the window's events are woken up (they would wait forever); and a
+    // crash inside a library that found the display's connection dead ends the process as a lost
+    // display does.
     static void watch(SDL_Window* window);
-    // Whether the window system destroyed the watched window (another client closed it). Requests
-    // that name a window so destroyed are no error; any other request the window system refuses
-    // ends the process with one "Error:" line on standard error and exit code 255.
+    // Before the video subsystem ends, once the window is gone: what watch started ends.
+    static void release();
+
+    // Whether the window system destroyed the watched window (another client closed it).
     static bool windowDestroyed();
+    // The same, asked of the window system now (a round trip): before a step that cannot survive
+    // the window's absence, such as making an OpenGL renderer for it.
+    static bool windowDestroyedNow();
+    // On the main thread, at each pass of the loop: a request the window system refused, while the
+    // window still exists, is a fault and throws Error naming the request. A refusal that comes
+    // from the window's being gone is no error (windowDestroyed turns true).
+    static void check();
+    // When the program ends its loop, whatever ended it: every request made so far is answered
+    // (a display lost meanwhile ends the process with its message, never as a success), then
+    // check().
+    static void settle();
 
     // The size the window system gives the window right now, once every request made so far has
     // reached it; false when it cannot tell (not an X11 window). SDL's own idea of the size can be
@@ -34,6 +50,8 @@ public:
     // window for the screen's size until the window system reports a change that never comes.
     static bool windowSystemSize(SDL_Window* window, int& width, int& height);
 
+    // Whether SDL's video driver of that name draws nowhere anyone sees (off-screen or dummy).
+    static bool drawsOffScreen(std::string_view driver);
     // The video drivers SDL may try when the environment chooses none, comma-separated.
     static std::string windowDrivers();
     // The line written when the display connection breaks.

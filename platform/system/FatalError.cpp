@@ -3,21 +3,27 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/system/DisplayWatch.hpp"
+#include "platform/system/ProcessGuard.hpp"
+
 namespace platform {
 
 namespace {
 
-// SDL shows the box from a process it forks on X11 and waits for. Killed while it waits (SIGTERM,
-// SIGKILL, anything), this process would leave that helper on screen, adopted by init. A child
-// forked while the box is being shown therefore asks the kernel to kill it when its parent ends.
+// The box is shown from a process of ours, and SDL shows it from one it forks in turn. Killed while
+// the box shows (SIGKILL included), this process would leave them on screen, adopted by init: a
+// child forked while the box is being shown therefore asks the kernel to kill it when its parent
+// ends.
 std::atomic<bool> showingBox{false};
 std::atomic<pid_t> boxParent{0};
 
@@ -37,6 +43,29 @@ void watchForks() {
     std::call_once(once, [] { pthread_atfork(beforeFork, nullptr, inForkedChild); });
 }
 
+// Shows the box from a child and waits until someone dismisses it, or until a quit signal comes:
+// then the box goes (its process, and SDL's below it, end with it) and the program goes on ending.
+void showBoxUntilDismissedOrSignalled(const std::string& message) {
+    const pid_t box = fork();
+    if (box < 0) return;
+    if (box == 0) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message.c_str(), nullptr);
+        _exit(0);
+    }
+    for (;;) {
+        const pid_t ended = waitpid(box, nullptr, WNOHANG);
+        if (ended == box || (ended < 0 && errno != EINTR)) return;
+        if (ProcessGuard::quitSignalled()) {
+            kill(box, SIGKILL);
+            while (waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            return;
+        }
+        // A signal cuts the pause short; otherwise the box is checked on ten times a second.
+        usleep(100'000);
+    }
+}
+
 }  // namespace
 
 void showFatalError(const std::string& message) {
@@ -44,10 +73,12 @@ void showFatalError(const std::string& message) {
     std::fflush(stderr);
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
-    if (noDisplay || (driver && std::string(driver) == "dummy")) return;
+    if (noDisplay || (driver && DisplayWatch::drawsOffScreen(driver))) return;
+    // A quit signal that came before the error asked for the end already.
+    if (ProcessGuard::quitSignalled()) return;
     watchForks();
     showingBox.store(true);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message.c_str(), nullptr);
+    showBoxUntilDismissedOrSignalled(message);
     showingBox.store(false);
 }
 

@@ -28,7 +28,7 @@ void openOnDevNull(int fd) {
 
 volatile std::sig_atomic_t g_quitSignalled = 0;
 
-void onHangUp(int) { g_quitSignalled = 1; }
+void onQuitSignal(int) { g_quitSignalled = 1; }
 
 }  // namespace
 
@@ -45,13 +45,17 @@ bool ProcessGuard::writeAll(int fd, std::string_view text) {
 void ProcessGuard::begin() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) openOnDevNull(fd);
     std::signal(SIGPIPE, SIG_IGN);
-    // SDL turns SIGTERM and SIGINT into a quit request once its events run; a hang-up (the
-    // terminal closed, a session ending) deserves the same clean end. The loop reads the flag.
+    // An interrupt, a termination request or a hang-up (the terminal closed, a session ending)
+    // asks for the same clean end from here on, whatever the program is doing: starting, playing,
+    // or waiting on its "Error" box. The handler only sets a flag that those places read. SDL
+    // would install handlers of its own for SIGINT and SIGTERM, but only over the default ones,
+    // and only once its events start: told not to, it leaves these alone.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     struct sigaction action {};
-    action.sa_handler = onHangUp;
+    action.sa_handler = onQuitSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGHUP, &action, nullptr);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
 bool ProcessGuard::quitSignalled() { return g_quitSignalled != 0; }

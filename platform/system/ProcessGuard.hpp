@@ -13,11 +13,11 @@ public:
     // Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no file or
     // connection opened later lands on a standard stream (a window-system connection on
     // descriptor 1 would receive the trace lines), and ignores SIGPIPE so that writing to a
-    // reader that has gone away fails with an error instead of killing the process. Call before
-    // anything opens a file. A hang-up (SIGHUP) from then on asks the program to quit as SIGTERM
-    // does (quitSignalled).
+    // reader that has gone away fails with an error instead of killing the process. Call first in
+    // main, before anything opens a file. SIGINT, SIGTERM and SIGHUP from then on ask the program
+    // to quit (quitSignalled) instead of killing it.
     static void begin();
-    // Whether a hang-up asked the program to quit; the application's loop polls it.
+    // Whether a quit signal came; the application's loop and the program's waits poll it.
     static bool quitSignalled();
 
     // Ends the platform while `main` still runs: the application, its window, the platform's own

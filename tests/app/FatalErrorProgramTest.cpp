@@ -1,5 +1,5 @@
 // The built program stopped by a broken asset: standard error names the asset and the cause, and
-// the "Error" box it then waits on leaves no process behind when the program is ended under it.
+// the "Error" box it then waits on closes on a quit signal and leaves no process behind.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,7 +74,7 @@ protected:
     std::filesystem::path _exe;
 };
 
-TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndTheBoxLeavesNoProcess) {
+TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalClosesTheBox) {
     AdoptOrphans adopt;
     // A copy of the program with its assets, the title's picture damaged: a JPEG's first marker
     // and nothing a decoder can use after it.
@@ -86,44 +87,47 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndTheBoxLeaves
         std::filesystem::copy(assets / folder, dir.path() / folder, std::filesystem::copy_options::recursive);
     dir.write("graphics/titre.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(64, '\x5A'));
 
-    VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
-    ProgramOptions options;
-    options.executable = exe;
-    options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
-    options.set = {{"DISPLAY", *display.name()}, {"SDL_AUDIODRIVER", "dummy"}};
-    ProgramProcess program(options);
-    ASSERT_TRUE(program.started());
+    // Whichever quit signal comes while the box shows (a terminal closed, a session ending, an
+    // interrupt), the box goes, its processes end, and the program ends with the error's code.
+    for (int number : {SIGHUP, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(number));
+        VirtualDisplay display;
+        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ProgramOptions options;
+        options.executable = exe;
+        options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+        options.set = {{"DISPLAY", *display.name()}, {"SDL_AUDIODRIVER", "dummy"}};
+        ProgramProcess program(options);
+        ASSERT_TRUE(program.started());
 
-    // The message comes first, then the box, shown from a process of its own. Both are progress
-    // the program makes; the limit only tells a start under the sanitizers from a hang.
-    const auto deadline = std::chrono::steady_clock::now() + 90s;
-    std::vector<pid_t> helpers;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (program.waitFor(0ms)) break;
-        if (program.errorOutput().find("Error: ") != std::string::npos) {
-            helpers = descendants(program.pid());
-            if (!helpers.empty()) break;
+        // The message comes first, then the box, shown from a process of its own. Both are progress
+        // the program makes; the limit only tells a start under the sanitizers from a hang.
+        const auto deadline = std::chrono::steady_clock::now() + 90s;
+        std::vector<pid_t> helpers;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (program.waitFor(0ms)) break;
+            if (program.errorOutput().find("Error: ") != std::string::npos) {
+                helpers = descendants(program.pid());
+                if (!helpers.empty()) break;
+            }
+            std::this_thread::sleep_for(20ms);
         }
-        std::this_thread::sleep_for(20ms);
-    }
-    const std::string err = program.errorOutput();
-    EXPECT_NE(err.find("Error: cannot load graphics/titre.jpg: "), std::string::npos) << err;
-    EXPECT_EQ(err.find("Unknown image asset"), std::string::npos) << err;
-    ASSERT_FALSE(helpers.empty()) << "no box was shown; the program wrote:\n" << err;
+        const std::string err = program.errorOutput();
+        EXPECT_NE(err.find("Error: cannot load graphics/titre.jpg: "), std::string::npos) << err;
+        EXPECT_EQ(err.find("Unknown image asset"), std::string::npos) << err;
+        ASSERT_FALSE(helpers.empty()) << "no box was shown; the program wrote:\n" << err;
 
-    program.signal(SIGTERM);
-    auto status = program.waitFor(20s);
-    ASSERT_TRUE(status) << "still running 20 s after SIGTERM";
-    // Ended by the signal, so it was still waiting on its box (a box that cannot be shown ends the
-    // program with its own exit code).
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << ProgramProcess::describe(*status);
-    for (pid_t helper : helpers) {
-        const bool ended = endsWithin(helper, 20s);
-        EXPECT_TRUE(ended) << "process " << helper << " outlived the program";
-        if (!ended) {
-            kill(helper, SIGKILL);
-            endsWithin(helper, 20s);
+        program.signal(number);
+        auto status = program.waitFor(20s);
+        ASSERT_TRUE(status) << "still running 20 s after the signal";
+        EXPECT_EQ(ProgramProcess::describe(*status), "exit code 255") << program.errorOutput();
+        for (pid_t helper : helpers) {
+            const bool ended = endsWithin(helper, 20s);
+            EXPECT_TRUE(ended) << "process " << helper << " outlived the program";
+            if (!ended) {
+                kill(helper, SIGKILL);
+                endsWithin(helper, 20s);
+            }
         }
     }
 }

@@ -13,12 +13,15 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
+#include "tests/harness/WindowDestroyer.hpp"
 
 using harness::ProgramOptions;
 using harness::ProgramProcess;
@@ -272,32 +276,196 @@ TEST_F(ProgramRobustness, AStalledStandardOutputCostsLinesNotFrames) {
     close(fds[0]);
 }
 
-TEST_F(ProgramRobustness, AWindowDestroyedFromOutsideEndsTheProgramAsClosingItDoes) {
+// The lines of standard error other than the renderer's choice, which every windowed start writes.
+std::string unexpectedErrorLines(const std::string& err) {
+    std::string rest;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Drawing with ", 0) != 0) rest += line + "\n";
+    return rest;
+}
+
+TEST_F(ProgramRobustness, AWindowDestroyedAtAnyMomentEndsTheProgramAsClosingItDoes) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    // The window system destroys the game's window at another client's request (a window manager's
-    // or a user's tool) while the game draws into it.
-    {
+    if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    // Another client of the window system destroys the game's window (a window manager's kill, a
+    // user's tool): while the program still sets it up (names it, maps it, waits for it to show,
+    // makes its renderer), at its first frame, and during a round, with either renderer. The moments
+    // count from the window's mapping: SDL itself reads freed replies when the window goes while
+    // SDL_CreateWindow is still making it, before the program can know of the window at all.
+    struct Moment {
+        std::optional<std::chrono::microseconds> afterCreation;  // none: after the first frame
+        bool inARound;
+    };
+    std::vector<Moment> moments;
+    for (auto delay : {0us, 200us, 1000us, 2500us, 5000us, 10000us, 20000us, 50000us, 100000us, 250000us, 500000us})
+        moments.push_back({delay, false});
+    moments.push_back({std::nullopt, false});
+    moments.push_back({std::nullopt, true});
+    struct Try {
+        Moment moment;
+        const char* renderer;
+    };
+    std::vector<Try> tries;
+    for (const char* renderer : {"cpu", "gpu"})
+        for (const Moment& moment : moments) tries.push_back({moment, renderer});
+
+    auto destroyAt = [&](const Try& t) {
+        SCOPED_TRACE(std::string(t.renderer) + ", " +
+                     (t.moment.afterCreation ? std::to_string(t.moment.afterCreation->count()) + " µs after mapping"
+                      : t.moment.inARound    ? std::string("in a round")
+                                             : std::string("after the first frame")));
+        VirtualDisplay display;
+        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        harness::WindowDestroyer destroyer(*display.name(), t.moment.afterCreation);
+        ASSERT_TRUE(destroyer.watching());
+        auto options = onDisplay(_exe, *display.name());
+        options.set.emplace_back("TESSALINES_RENDERER", t.renderer);
+        if (std::string_view(t.renderer) == "gpu") {
+            // What Mesa's driver keeps of a context whose window vanished is reported once it is
+            // unloaded, without names to tell it from ours or suppress it by: the leak check runs on
+            // the compositor's tries, which share every line of the program's own ending.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            options.set.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+        }
+        ProgramProcess program(options);
+        ASSERT_TRUE(program.started());
+        if (!t.moment.afterCreation) {
+            ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
+            if (t.moment.inARound) {
+                // The space bar leads from the title through the poem into the tutorial's round.
+                const std::string press = "DISPLAY=" + *display.name() +
+                                          " timeout 10 xdotool search --sync --name '^Tessalines #Corvanta$'"
+                                          " windowfocus --sync key space >/dev/null 2>&1";
+                for (int i = 0; i < 2; ++i) {
+                    std::system(press.c_str());
+                    std::this_thread::sleep_for(1500ms);
+                }
+            }
+            ASSERT_TRUE(destroyer.destroyNow());
+        }
+        auto status = program.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "still running without its window; it wrote:\n" << program.errorOutput();
+        EXPECT_TRUE(destroyer.destroyed()) << "the window was never destroyed (the program ended first)";
+        EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+        EXPECT_EQ(unexpectedErrorLines(program.errorOutput()), "");
+    };
+    // Each try has its own server and program: a few run side by side.
+    constexpr std::size_t SIDE_BY_SIDE = 4;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < SIDE_BY_SIDE; ++i)
+        workers.emplace_back([&] {
+            for (std::size_t k; (k = next++) < tries.size();) destroyAt(tries[k]);
+        });
+    for (auto& worker : workers) worker.join();
+}
+
+// What a process holds, from the kernel's view of it.
+struct Footprint {
+    long threads = 0;
+    long residentKb = 0;
+    // The address space in use apart from reservations of a gigabyte or more (the address
+    // sanitizer's shadow memory), in kB.
+    long mappedKb = 0;
+    std::vector<std::string> threadNames;
+    std::vector<std::string> files;
+};
+
+Footprint footprintOf(pid_t pid) {
+    Footprint footprint;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Threads:", 0) == 0) footprint.threads = std::stol(line.substr(8));
+        if (line.rfind("VmRSS:", 0) == 0) footprint.residentKb = std::stol(line.substr(6));
+    }
+    std::ifstream maps(proc + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &from, &to) != 2) continue;
+        const unsigned long kb = (to - from) / 1024;
+        if (kb < (1ul << 20)) footprint.mappedKb += static_cast<long>(kb);
+        const auto slash = line.find('/');
+        if (slash != std::string::npos) footprint.files.push_back(line.substr(slash));
+    }
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(proc + "/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        footprint.threadNames.push_back(name);
+    }
+    return footprint;
+}
+
+TEST_F(ProgramRobustness, AskingOpenGlLeavesNothingBehind) {
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // With no GPU, the program asks OpenGL what it runs on, finds a software rasteriser and draws
+    // with the compositor: at its title it must hold what it holds when told to use the compositor
+    // and never asks. Both run on one server, in turn, under the same conditions.
+    VirtualDisplay display("1280x720x24");
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    auto measure = [&](bool ask) -> std::optional<std::pair<Footprint, std::string>> {
+        auto options = onDisplay(_exe, *display.name());
+        if (!ask) options.set.emplace_back("TESSALINES_RENDERER", "cpu");
+        ProgramProcess program(options);
+        if (!program.started() || !program.waitForReady(harness::PATIENCE)) {
+            ADD_FAILURE() << "no first frame; it wrote:\n" << program.errorOutput();
+            return std::nullopt;
+        }
+        // The title settles: what the start made and freed is gone.
+        std::this_thread::sleep_for(2s);
+        Footprint footprint = footprintOf(program.pid());
+        program.signal(SIGTERM);
+        auto status = program.waitFor(harness::PATIENCE);
+        EXPECT_TRUE(status && ProgramProcess::describe(*status) == "exit code 0") << program.errorOutput();
+        return std::pair{footprint, program.errorOutput()};
+    };
+    auto asked = measure(true);
+    auto told = measure(false);
+    ASSERT_TRUE(asked && told);
+    if (asked->second.find("software OpenGL") == std::string::npos)
+        GTEST_SKIP() << "this machine's OpenGL is not a software one: " << asked->second;
+    const Footprint& a = asked->first;
+    const Footprint& t = told->first;
+    for (const std::string& name : a.threadNames)
+        EXPECT_EQ(name.find("llvmpipe"), std::string::npos) << "a driver thread stayed: " << name;
+    for (const std::string& file : a.files)
+        for (const char* driver : {"_dri.so", "libLLVM", "libGLX_mesa", "libgallium"})
+            EXPECT_EQ(file.find(driver), std::string::npos) << "the driver stayed mapped: " << file;
+    auto within = [](long value, long reference) { return std::abs(value - reference) * 10 <= reference; };
+    EXPECT_TRUE(within(a.threads, t.threads)) << a.threads << " threads against " << t.threads;
+    EXPECT_TRUE(within(a.mappedKb, t.mappedKb)) << a.mappedKb << " kB mapped against " << t.mappedKb;
+    EXPECT_TRUE(within(a.residentKb, t.residentKb)) << a.residentKb << " kB resident against " << t.residentKb;
+}
+
+TEST_F(ProgramRobustness, AQuitSignalRightAfterTheStartEndsTheProgramCleanly) {
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // The signal comes as soon as the program can take it: its handler is in place (the kernel
+    // says so), long before any window.
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
         VirtualDisplay display;
         ASSERT_TRUE(display.name()) << "Xvfb did not start";
         ProgramProcess program(onDisplay(_exe, *display.name()));
         ASSERT_TRUE(program.started());
-        ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
-        const std::string destroy = "DISPLAY=" + *display.name() +
-                                    " timeout 60 xdotool search --sync --name '^Tessalines #Corvanta$' windowclose"
-                                    " >/dev/null 2>&1";
-        ASSERT_EQ(std::system(destroy.c_str()), 0) << "xdotool could not destroy the window";
-        auto status = program.waitFor(harness::PATIENCE);
-        ASSERT_TRUE(status) << "still running without its window; it wrote:\n" << program.errorOutput();
-        const std::string err = program.errorOutput();
-        EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
-        ASSERT_TRUE(WIFEXITED(*status)) << ProgramProcess::describe(*status);
-        if (WEXITSTATUS(*status) == 255) {
-            // Where the window's end cannot be told from a fault: one clear line.
-            EXPECT_EQ(err.rfind("Error: ", 0), 0u) << err;
-            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        } else {
-            EXPECT_EQ(WEXITSTATUS(*status), 0) << err;
+        const std::string status = "/proc/" + std::to_string(program.pid()) + "/status";
+        const unsigned long bit = 1ul << (number - 1);
+        bool caught = false;
+        const auto limit = std::chrono::steady_clock::now() + harness::PATIENCE;
+        while (!caught && std::chrono::steady_clock::now() < limit && !program.waitFor(0ms)) {
+            std::ifstream in(status);
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("SigCgt:", 0) == 0) caught = (std::stoul(line.substr(7), nullptr, 16) & bit) != 0;
+            if (!caught) std::this_thread::sleep_for(1ms);
         }
+        ASSERT_TRUE(caught) << "the program never handled the signal";
+        program.signal(number);
+        auto ended = program.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(ended) << "still running after the signal; it wrote:\n" << program.errorOutput();
+        EXPECT_EQ(ProgramProcess::describe(*ended), "exit code 0") << program.errorOutput();
+        EXPECT_EQ(unexpectedErrorLines(program.errorOutput()), "");
     }
 }
 

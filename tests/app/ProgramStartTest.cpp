@@ -28,10 +28,6 @@ namespace {
 
 const std::string windowTitle = "Tessalines #Corvanta";
 
-bool haveProgram(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class ProgramStart : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +51,7 @@ protected:
 };
 
 TEST_F(ProgramStart, StandardOutputCarriesOnlyTraceLines) {
-    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     VirtualDisplay display;
     ASSERT_TRUE(display.name()) << "Xvfb did not start";
     auto options = onDisplay(*display.name());

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,5 +113,10 @@ inline bool runOnSmallStack(std::size_t bytes, const std::function<void()>& fn) 
 // frame per element of a list of kSmallStackElements.
 constexpr std::size_t kSmallStack = 256 * 1024;
 constexpr int kSmallStackElements = 20000;
+
+// Whether a program of that name is on the PATH.
+inline bool haveProgram(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 }  // namespace harness

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace harness {
@@ -58,6 +59,26 @@ void VirtualDisplay::stop() {
     kill(_pid, SIGTERM);
     waitpid(_pid, nullptr, 0);
     _pid = -1;
+    if (!_name) return;
+    // X servers take the lowest free display number, so a server started meanwhile by a test beside
+    // this one would take this number at once, and a program of this test still starting would
+    // connect to it. A lock file naming a live process (this one) keeps servers off the number.
+    const std::string path = "/tmp/.X" + _name->substr(1) + "-lock";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    if (fd < 0) return;
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+    const bool written = write(fd, text, static_cast<std::size_t>(length)) == length;
+    close(fd);
+    if (written)
+        _reservation = path;
+    else
+        unlink(path.c_str());
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    stop();
+    if (!_reservation.empty()) unlink(_reservation.c_str());
 }
 
 }  // namespace harness

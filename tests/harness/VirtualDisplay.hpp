@@ -13,7 +13,7 @@ class VirtualDisplay {
 public:
     // screen is Xvfb's "WIDTHxHEIGHTxDEPTH" of its one screen.
     explicit VirtualDisplay(const std::string& screen = "640x480x24");
-    ~VirtualDisplay() { stop(); }
+    ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
@@ -21,11 +21,14 @@ public:
     static bool available();
     // ":N" once the server accepts connections; none when it did not start.
     const std::optional<std::string>& name() const { return _name; }
-    // Ends the server (as a user ending it would, with SIGTERM) and waits for it.
+    // Ends the server (as a user ending it would, with SIGTERM) and waits for it. Its display number
+    // stays reserved until this object goes: a program that connects late must find no server
+    // there, never another test's new one.
     void stop();
 
 private:
     pid_t _pid = -1;
+    std::string _reservation;  // the lock file that keeps the number from other servers
     std::optional<std::string> _name;
 };
 

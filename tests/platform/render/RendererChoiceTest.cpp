@@ -29,10 +29,21 @@ TEST(RendererChoice, SoftwareOrMissingOpenGlAndHeadlessRunsGetTheCpuCompositor) 
         {"fast", false, gpu, RendererKind::GPU},
     };
     for (const auto& c : cases) {
-        const auto choice = chooseRenderer(c.env, c.headless, c.gl);
-        EXPECT_EQ(choice.kind, c.expected) << (c.env ? c.env : "(unset)") << " " << c.headless << " "
-                                           << c.gl.value_or("(no OpenGL)") << ": " << choice.reason;
+        int asked = 0;
+        const auto choice = chooseRenderer(c.env, c.headless, [&] {
+            ++asked;
+            return c.gl;
+        });
+        const std::string name = std::string(c.env ? c.env : "(unset)") + " " + (c.headless ? "headless" : "windowed") +
+                                 " " + c.gl.value_or("(no OpenGL)") + ": " + choice.reason;
+        EXPECT_EQ(choice.kind, c.expected) << name;
+        // OpenGL is asked only when nothing else decides: the question costs a process.
+        const bool decided =
+            c.headless || (c.env && (std::string_view(c.env) == "cpu" || std::string_view(c.env) == "gpu"));
+        EXPECT_EQ(asked, decided ? 0 : 1) << name;
+        EXPECT_EQ(choice.hardwareOpenGl, asked == 1 && c.gl && !isSoftwareOpenGl(*c.gl)) << name;
     }
-    EXPECT_NE(chooseRenderer("fast", false, gpu).reason.find("unknown TESSALINES_RENDERER \"fast\""),
+    EXPECT_NE(chooseRenderer("fast", false, [&] { return std::optional(gpu); })
+                  .reason.find("unknown TESSALINES_RENDERER \"fast\""),
               std::string::npos);
 }
