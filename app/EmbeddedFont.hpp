@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/EmbeddedClass.hpp"
 #include "platform/media/Font.hpp"
 
 class EmbeddedFontBase : public platform::Font {
@@ -26,12 +27,7 @@ public:
 
 #define TESSALINES_EMBEDDED_IMAGE(cppName, className, resource, id)
 #define TESSALINES_EMBEDDED_FONT(cppName, className, resource, id) \
-    class cppName : public EmbeddedFontData<cppName> {             \
-    public:                                                        \
-        static constexpr const char* CLASS_NAME = className;       \
-        static constexpr const char* resourceName = resource;      \
-        using EmbeddedFontData::EmbeddedFontData;                  \
-    };
+    TESSALINES_EMBEDDED_CLASS(EmbeddedFontData, cppName, className, resource)
 #include "app/EmbeddedAssets.inc"
 #undef TESSALINES_EMBEDDED_IMAGE
 #undef TESSALINES_EMBEDDED_FONT
