@@ -1,7 +1,7 @@
 # Fails while a public platform header names an SDL or SDL_mixer type, which would let the layers
 # above lean on the media libraries that only the platform links. Run by the build:
-#   cmake -DCOMPILER=<c++> -DPUBLIC_ROOT=<build>/include/platform-public -DWORK_DIR=<dir> -DSTAMP=<file>
-#         -P tools/check-public-headers.cmake
+#   cmake -DCOMPILER=<c++> -DPUBLIC_ROOT=<build>/include/platform-public -DWORK_DIR=<dir>
+#         -DSTAMP=<file> -P tools/check-public-headers.cmake
 #
 # Every header of the public include folder is preprocessed with that folder alone on the include
 # path, so including SDL stops the check, and with the macro definitions kept (-dD), so a name

@@ -1,6 +1,7 @@
 # Build-time tools: the resource table and classes of the embedded engine assets (generated into the
 # app library at every build from the list and files of app/embedded/), the drawing of those
-# pictures, and the asset manifest of assets/. Included from the top-level CMakeLists.txt after the libraries.
+# pictures, and the asset manifest of assets/. Included from the top-level CMakeLists.txt after the
+# libraries.
 
 # --- embedded engine assets ----------------------------------------------------------------------
 # app/embedded/list.txt is the one list of them: from it and the files it names, embed_resources

@@ -1,5 +1,6 @@
 // The embedded assets' generator on lists of its own: what a line makes, and the lines it refuses
-// with the place and the cause, so that a wrong edit of app/embedded/list.txt stops the build there.
+// with the place and the cause, so that a wrong edit of app/embedded/list.txt stops the build
+// there.
 #include <gtest/gtest.h>
 
 #include <filesystem>

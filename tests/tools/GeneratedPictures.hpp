@@ -13,7 +13,8 @@ struct Outcome {
     std::string errors;
 };
 
-// Runs the program with the arguments (no shell words are interpreted), its standard error captured.
+// Runs the program with the arguments, taken as they are (no shell words), capturing its standard
+// error.
 Outcome run(const std::vector<std::string>& command);
 
 // The regular files under dir, relative to it, with '/' between folders.
