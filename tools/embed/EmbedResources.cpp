@@ -84,7 +84,6 @@ std::string readFile(const fs::path& path) {
 }
 
 void appendLength(std::string& table, std::size_t length) {
-    if (length > 0xFFFFFFFFu) throw Failure("an entry is too large for the table");
     for (int i = 0; i < 4; ++i) table += static_cast<char>(length >> (8 * i));
 }
 
@@ -92,6 +91,7 @@ std::string tableSource(const std::vector<Asset>& assets, const fs::path& base) 
     std::string table;
     for (const Asset& asset : assets) {
         const std::string data = readFile(base / asset.id);
+        if (data.size() > 0xFFFFFFFFu) throw Failure((base / asset.id).string() + " is too large for the table");
         appendLength(table, asset.resourceName.size());
         table += asset.resourceName;
         appendLength(table, data.size());
