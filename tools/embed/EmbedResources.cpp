@@ -156,10 +156,11 @@ int main(int argc, char** argv) {
         const std::vector<Asset> assets = readList(list);
         writeIfChanged(table, tableSource(assets, base));
         writeIfChanged(classes, classesSource(assets));
+        std::vector<fs::path> inputs{fs::absolute(list)};
+        for (const Asset& asset : assets) inputs.push_back(base / asset.id);
         std::string deps = depPath(table) + " " + depPath(classes) + ":";
-        deps += " " + depPath(fs::absolute(list));
-        for (const Asset& asset : assets) deps += " " + depPath(base / asset.id);
-        writeIfChanged(depfile, deps + "\n");
+        for (const fs::path& input : inputs) deps.append(" ").append(depPath(input));
+        writeIfChanged(depfile, deps.append("\n"));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "embed_resources: %s\n", failure.what());
         return 1;
