@@ -70,30 +70,17 @@ std::string tooLong(const std::string& what, std::uintmax_t length) {
 }  // namespace
 
 DefaultAssetLibrary::DefaultAssetLibrary() {
-    Font::registerFont<ASSET_font_pixel_ttf>();
+    // Every line of app/embedded/list.txt; an embedded font's data goes to the font registry too.
+#define TESSALINES_EMBEDDED_IMAGE(cppName, className, resource, id) \
+    registerEmbedded(id, AssetType::IMAGE, imageClass<cppName>());
+#define TESSALINES_EMBEDDED_FONT(cppName, className, resource, id) \
+    Font::registerFont<cppName>();                                 \
+    registerEmbedded(id, AssetType::FONT, fontClass<cppName>());
+#include "app/EmbeddedAssets.inc"
+#undef TESSALINES_EMBEDDED_IMAGE
+#undef TESSALINES_EMBEDDED_FONT
     Font::registerFont<ASSET_font_5>();
     Font::registerFont<ASSET_font_serif_regular_ttf>();
-
-    registerEmbedded("graphics/debug/console_debug.png", AssetType::IMAGE,
-                     imageClass<ASSET_graphics_debug_console_debug_png>());
-    registerEmbedded("graphics/debug/console_hidden.png", AssetType::IMAGE,
-                     imageClass<ASSET_graphics_debug_console_hidden_png>());
-    registerEmbedded("graphics/debug/console_logo.png", AssetType::IMAGE,
-                     imageClass<ASSET_graphics_debug_console_logo_png>());
-    registerEmbedded("graphics/debug/console_output.png", AssetType::IMAGE,
-                     imageClass<ASSET_graphics_debug_console_output_png>());
-    registerEmbedded("graphics/debug/console_pause.png", AssetType::IMAGE,
-                     imageClass<ASSET_graphics_debug_console_pause_png>());
-    registerEmbedded("graphics/debug/console_play.png", AssetType::IMAGE,
-                     imageClass<ASSET_graphics_debug_console_play_png>());
-    registerEmbedded("graphics/debug/console_step.png", AssetType::IMAGE,
-                     imageClass<ASSET_graphics_debug_console_step_png>());
-    registerEmbedded("graphics/debug/console_visible.png", AssetType::IMAGE,
-                     imageClass<ASSET_graphics_debug_console_visible_png>());
-    registerEmbedded("graphics/preloader/quorvel.png", AssetType::IMAGE,
-                     imageClass<ASSET_graphics_preloader_quorvel_png>());
-    registerEmbedded("font/pixel.ttf", AssetType::FONT, fontClass<ASSET_font_pixel_ttf>());
-    registerEmbedded("font/pixel.ttf.png", AssetType::IMAGE, imageClass<ASSET_font_pixel_ttf_png>());
 
     loadManifest();
 

@@ -2,8 +2,8 @@
 
 #include "app/EmbeddedResources.hpp"
 
-ASSET_font_pixel_ttf::ASSET_font_pixel_ttf(const std::string& filename, std::optional<Style> style,
-                                           std::optional<Type> type)
+EmbeddedFontBase::EmbeddedFontBase(const std::string& filename, std::optional<Style> style, std::optional<Type> type,
+                                   std::string_view resourceName)
     : Font(filename, style, type) {
     if (filename.empty()) {
         EmbeddedResources::install();

@@ -1,20 +1,36 @@
 #pragma once
-// Embedded font classes. The TrueType pixel font reads its data from the program's resource table
-// when it is built without a file name; the two descriptions only name a font and its file.
+// Embedded font classes. One for each FONT line of app/embedded/list.txt (the build generates the
+// list it expands): built without a file name, it reads its TrueType data from the program's
+// resource table, and its name comes from that data. Two more classes are descriptions only: they
+// name a font and its file.
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "app/EmbeddedClass.hpp"
 #include "platform/media/Font.hpp"
 
-// The engine's pixel font "font/pixel.ttf"; its name comes from the font data.
-class ASSET_font_pixel_ttf : public platform::Font {
-public:
-    static constexpr const char* CLASS_NAME = "__ASSET__font_pixel_ttf";
-    static constexpr const char* resourceName = "FONT___ASSET__font_pixel_ttf";
-
-    explicit ASSET_font_pixel_ttf(const std::string& filename = "", std::optional<Style> style = std::nullopt,
-                                  std::optional<Type> type = std::nullopt);
+class EmbeddedFontBase : public platform::Font {
+protected:
+    EmbeddedFontBase(const std::string& filename, std::optional<Style> style, std::optional<Type> type,
+                     std::string_view resourceName);
 };
+
+// With a file name it is a plain description of that file.
+template <class Derived>
+class EmbeddedFontData : public EmbeddedFontBase {
+public:
+    explicit EmbeddedFontData(const std::string& filename = "", std::optional<Style> style = std::nullopt,
+                              std::optional<Type> type = std::nullopt)
+        : EmbeddedFontBase(filename, style, type, Derived::resourceName) {}
+};
+
+#define TESSALINES_EMBEDDED_IMAGE(cppName, className, resource, id)
+#define TESSALINES_EMBEDDED_FONT(cppName, className, resource, id) \
+    TESSALINES_EMBEDDED_CLASS(EmbeddedFontData, cppName, className, resource)
+#include "app/EmbeddedAssets.inc"
+#undef TESSALINES_EMBEDDED_IMAGE
+#undef TESSALINES_EMBEDDED_FONT
 
 // A description only: fontName and _fontPath are the two texts given.
 template <class Derived>

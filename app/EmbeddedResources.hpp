@@ -1,7 +1,7 @@
 #pragma once
-// The program's table of named resources: the embedded engine assets, compiled in from the files
-// of app/embedded/ by the build (the table's bytes are generated; see tools/embed). Every embedded
-// asset class installs the table with the platform before it looks a resource up.
+// The program's table of named resources: the embedded engine assets, compiled in by the build from
+// the files that app/embedded/list.txt names (the table's bytes are generated; see tools/embed).
+// Every embedded asset class installs the table with the platform before it looks a resource up.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,37 +1,26 @@
-# Build-time tools: the resource table of the embedded engine assets (generated into the app
-# library at every build from the files of app/embedded/), the drawing of those pictures, and the
-# asset manifest of assets/. Included from the top-level CMakeLists.txt after the libraries.
+# Build-time tools: the resource table and classes of the embedded engine assets (generated into the
+# app library at every build from the list and files of app/embedded/), the drawing of those
+# pictures, and the asset manifest of assets/. Included from the top-level CMakeLists.txt after the
+# libraries.
 
 # --- embedded engine assets ----------------------------------------------------------------------
+# app/embedded/list.txt is the one list of them: from it and the files it names, embed_resources
+# writes the resource table (compiled into app) and the asset classes that app/EmbeddedImages.hpp,
+# app/EmbeddedFont.hpp and DefaultAssetLibrary.cpp expand (included as "app/EmbeddedAssets.inc").
 set(TESSALINES_EMBEDDED_DIR ${CMAKE_SOURCE_DIR}/app/embedded)
-# Resource name = file under app/embedded/.
-set(TESSALINES_EMBEDDED_RESOURCES
-  "__ASSET__:bitmap___ASSET__graphics_debug_console_output_png=graphics/debug/console_output.png"
-  "__ASSET__:bitmap___ASSET__graphics_debug_console_play_png=graphics/debug/console_play.png"
-  "FONT___ASSET__font_pixel_ttf=font/pixel.ttf"
-  "__ASSET__:bitmap___ASSET__font_pixel_ttf_png=font/pixel.ttf.png"
-  "__ASSET__:bitmap___ASSET__graphics_debug_console_logo_png=graphics/debug/console_logo.png"
-  "__ASSET__:bitmap___ASSET__graphics_debug_console_step_png=graphics/debug/console_step.png"
-  "__ASSET__:bitmap___ASSET__graphics_preloader_quorvel_png=graphics/preloader/quorvel.png"
-  "__ASSET__:bitmap___ASSET__graphics_debug_console_visible_png=graphics/debug/console_visible.png"
-  "__ASSET__:bitmap___ASSET__graphics_debug_console_hidden_png=graphics/debug/console_hidden.png"
-  "__ASSET__:bitmap___ASSET__graphics_debug_console_pause_png=graphics/debug/console_pause.png"
-  "__ASSET__:bitmap___ASSET__graphics_debug_console_debug_png=graphics/debug/console_debug.png")
-set(embedded_files)
-foreach(resource IN LISTS TESSALINES_EMBEDDED_RESOURCES)
-  string(REGEX REPLACE "^[^=]*=" "" file "${resource}")
-  list(APPEND embedded_files ${TESSALINES_EMBEDDED_DIR}/${file})
-endforeach()
-
 add_executable(embed_resources ${CMAKE_SOURCE_DIR}/tools/embed/EmbedResources.cpp)
 target_compile_options(embed_resources PRIVATE ${TESSALINES_WARNINGS})
 set(embedded_table ${CMAKE_BINARY_DIR}/generated/EmbeddedResourceTable.cpp)
-add_custom_command(OUTPUT ${embedded_table}
-  COMMAND embed_resources ${embedded_table} ${TESSALINES_EMBEDDED_DIR} ${TESSALINES_EMBEDDED_RESOURCES}
-  DEPENDS embed_resources ${embedded_files}
-  COMMENT "Embedding the engine assets of app/embedded/"
+set(embedded_classes ${CMAKE_BINARY_DIR}/generated/app/EmbeddedAssets.inc)
+add_custom_command(OUTPUT ${embedded_table} ${embedded_classes}
+  COMMAND embed_resources ${TESSALINES_EMBEDDED_DIR}/list.txt ${embedded_table} ${embedded_classes}
+          ${CMAKE_BINARY_DIR}/generated/embedded.d
+  DEPENDS embed_resources ${TESSALINES_EMBEDDED_DIR}/list.txt
+  DEPFILE ${CMAKE_BINARY_DIR}/generated/embedded.d
+  COMMENT "Embedding the engine assets of app/embedded/list.txt"
   VERBATIM)
-target_sources(app PRIVATE ${embedded_table})
+target_sources(app PRIVATE ${embedded_table} ${embedded_classes})
+target_include_directories(app PUBLIC ${CMAKE_BINARY_DIR}/generated)
 
 # The drawing vocabulary both picture generators share (colours, shapes, lettering, atomic writes).
 add_library(art_drawing STATIC ${CMAKE_SOURCE_DIR}/tools/art/Drawing.cpp)

@@ -2,17 +2,12 @@
 // pictures and contact sheet; a file it cannot write stops it with a message and leaves no
 // half-written picture; the committed text font has every character the game writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
-#include "platform/core/ByteArray.hpp"
-#include "platform/render/BitmapData.hpp"
 #include "tests/harness/TestSupport.hpp"
+#include "tests/tools/GeneratedPictures.hpp"
 #include "tools/art/Drawing.hpp"
 
 namespace fs = std::filesystem;
@@ -22,43 +17,12 @@ namespace {
 const fs::path sourceDir = TESSALINES_SOURCE_DIR;
 const fs::path committedFont = sourceDir / "assets" / "font" / "Serif-Regular.ttf";
 
-struct Outcome {
-    int status;
-    std::string errors;
-};
+using generatedpictures::filesUnder;
+using generatedpictures::Outcome;
 
 // Runs the generator on <dir> (writing the contact sheet to <dir>/art.png).
 Outcome drawGameArt(const fs::path& dir) {
-    const fs::path errors = fs::temp_directory_path() / ("draw_game_art-" + std::to_string(::getpid()) + ".err");
-    std::string command = std::string("'") + DRAW_GAME_ART + "' '" + dir.string() + "' '" + (dir / "art.png").string() +
-                          "' 2>'" + errors.string() + "'";
-    int status = std::system(command.c_str());
-    std::ifstream in(errors);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(errors);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-}
-
-std::set<std::string> filesUnder(const fs::path& dir) {
-    std::set<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), dir).generic_string());
-    return files;
-}
-
-bool sameBytes(const fs::path& a, const fs::path& b) {
-    auto x = platform::ByteArray::readFile(a.string()), y = platform::ByteArray::readFile(b.string());
-    return x && y && x->get_length() == y->get_length() &&
-           std::equal(x->data(), x->data() + x->get_length(), y->data());
-}
-
-// Index of the first pixel that differs, or -1 when both pictures are the same.
-long firstDifference(const platform::BitmapData& a, const platform::BitmapData& b) {
-    if (a.get_width() != b.get_width() || a.get_height() != b.get_height()) return 0;
-    for (int y = 0; y < a.get_height(); ++y)
-        for (int x = 0; x < a.get_width(); ++x)
-            if (a.getPixel32(x, y) != b.getPixel32(x, y)) return static_cast<long>(y) * a.get_width() + x;
-    return -1;
+    return generatedpictures::run({DRAW_GAME_ART, dir.string(), (dir / "art.png").string()});
 }
 
 TEST(DrawGameArtTest, AFreshRunDrawsTheCommittedPictures) {
@@ -71,20 +35,9 @@ TEST(DrawGameArtTest, AFreshRunDrawsTheCommittedPictures) {
     const fs::path committed = sourceDir / "assets" / "graphics";
     const std::set<std::string> drawn = filesUnder(dir.path() / "graphics");
     EXPECT_EQ(drawn, filesUnder(committed)) << "assets/graphics/ holds other files than the generator draws";
-    std::vector<std::pair<fs::path, fs::path>> pairs;
-    for (const std::string& file : drawn) pairs.emplace_back(dir.path() / "graphics" / file, committed / file);
-    pairs.emplace_back(dir.path() / "art.png", sourceDir / "docs" / "art.png");
-    for (const auto& [fresh, kept] : pairs) {
-        SCOPED_TRACE(kept.string());
-        // The same bytes are the same picture; only files whose encodings differ (another zlib, say)
-        // need decoding to tell.
-        if (sameBytes(fresh, kept)) continue;
-        auto a = platform::BitmapData::load(fresh.string());
-        auto b = platform::BitmapData::load(kept.string());
-        ASSERT_TRUE(a && b);
-        EXPECT_EQ(firstDifference(*a, *b), -1)
-            << "the committed picture is not what the generator draws: cmake --build build --target game_art";
-    }
+    for (const std::string& file : drawn)
+        generatedpictures::expectSamePicture(dir.path() / "graphics" / file, committed / file, "game_art");
+    generatedpictures::expectSamePicture(dir.path() / "art.png", sourceDir / "docs" / "art.png", "game_art");
 }
 
 bool anyPartFile(const fs::path& dir) {

@@ -5,8 +5,8 @@
 //
 //   draw_embedded_assets <embedded-dir>
 //
-// reads <embedded-dir>/font/pixel.ttf and writes the PNG files under <embedded-dir>. The build
-// embeds whatever is in that directory, so run this only to change the pictures.
+// reads <embedded-dir>/font/pixel.ttf and writes the PNG files under <embedded-dir>; the build
+// embeds the files that <embedded-dir>/list.txt names. Run this only to change the pictures.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 

@@ -1,89 +1,168 @@
-// Writes the program's resource table as a C++ source file of bytes, so the executable carries the
-// embedded assets and reads nothing from disk for them.
+// Builds the engine's embedded assets into the program from the one list of them,
+// app/embedded/list.txt: writes the resource table, a C++ source file of bytes (so the executable
+// carries the assets and reads nothing from disk for them), and the list of asset classes that app/
+// expands into its classes and registrations.
 //
-//   embed_resources <output.cpp> <base-dir> <name>=<relative-path> ...
+//   embed_resources <list> <table.cpp> <classes.inc> <depfile>
 //
-// The table holds one entry per argument, in the order given: a 32-bit little-endian name length,
+// Each line of the list is a kind, IMAGE or FONT, and a file relative to the list's folder, which
+// is also the asset's id; blank lines and lines starting with '#' are skipped. The id gives every
+// name the program knows the asset by: its class "__ASSET__" + the id with each character but
+// letters and digits made '_' ("__ASSET__graphics_debug_console_play_png"), its C++ class "ASSET_"
+// + the same, and its resource "__ASSET__:bitmap_" + the class (an image) or "FONT_" + the class
+// (a font).
+//
+// The table holds one entry per asset, in the list's order: a 32-bit little-endian name length,
 // the name, a 32-bit little-endian data length and the file's bytes; eight zero bytes end it. The
-// output is rewritten only when its text changes, so an unchanged table compiles once.
+// classes file holds one line per asset for its includers to define,
+//   TESSALINES_EMBEDDED_IMAGE(cppName, "className", "resourceName", "id")
+// or TESSALINES_EMBEDDED_FONT with the same arguments. The depfile names the list and every file,
+// so the build runs this again when one changes. The table and the classes are rewritten only when
+// their text changes, so an unchanged table compiles once.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool readFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Asset {
+    std::string kind;
+    std::string id;
+    std::string cppName;
+    std::string className;
+    std::string resourceName;
+};
+
+Asset named(std::string kind, std::string id) {
+    std::string mangled;
+    for (char c : id) mangled += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    Asset asset{std::move(kind), std::move(id), "ASSET_" + mangled, "__ASSET__" + mangled, {}};
+    asset.resourceName = (asset.kind == "IMAGE" ? "__ASSET__:bitmap_" : "FONT_") + asset.className;
+    return asset;
 }
 
-void appendLength(std::vector<std::uint8_t>& table, std::size_t length) {
-    for (int i = 0; i < 4; ++i) table.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: embed_resources <output.cpp> <base-dir> <name>=<relative-path> ...\n");
-        return 2;
+std::vector<Asset> readList(const fs::path& list) {
+    std::ifstream in(list);
+    if (!in) throw Failure("cannot read " + list.string());
+    std::vector<Asset> assets;
+    std::map<std::string, std::string> idOfClass;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::istringstream words(line);
+        std::string kind, id, extra;
+        if (!(words >> kind) || kind[0] == '#') continue;
+        const std::string where = list.string() + ":" + std::to_string(number) + ": ";
+        if ((kind != "IMAGE" && kind != "FONT") || !(words >> id) || (words >> extra))
+            throw Failure(where + "\"" + line + "\" is not a kind (IMAGE or FONT) and a file");
+        Asset asset = named(kind, id);
+        auto [other, added] = idOfClass.emplace(asset.className, id);
+        if (!added) throw Failure(where + "\"" + id + "\" and \"" + other->second + "\" make the same class name");
+        assets.push_back(std::move(asset));
     }
-    std::filesystem::path output = argv[1], base = argv[2];
-    std::vector<std::uint8_t> table;
-    for (int i = 3; i < argc; ++i) {
-        std::string argument = argv[i];
-        auto equals = argument.find('=');
-        if (equals == std::string::npos || equals == 0) {
-            std::fprintf(stderr, "embed_resources: \"%s\" is not <name>=<relative-path>\n", argv[i]);
-            return 2;
-        }
-        std::string name = argument.substr(0, equals);
-        std::vector<std::uint8_t> data;
-        if (!readFile(base / argument.substr(equals + 1), data)) {
-            std::fprintf(stderr, "embed_resources: cannot read %s\n", (base / argument.substr(equals + 1)).c_str());
-            return 1;
-        }
-        if (data.size() > 0xFFFFFFFFu) {
-            std::fprintf(stderr, "embed_resources: %s is too large for the table\n", argv[i]);
-            return 1;
-        }
-        appendLength(table, name.size());
-        table.insert(table.end(), name.begin(), name.end());
+    return assets;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) throw Failure("cannot read " + path.string());
+    return bytes;
+}
+
+void appendLength(std::string& table, std::size_t length) {
+    for (int i = 0; i < 4; ++i) table += static_cast<char>(length >> (8 * i));
+}
+
+std::string tableSource(const std::vector<Asset>& assets, const fs::path& base) {
+    std::string table;
+    for (const Asset& asset : assets) {
+        const std::string data = readFile(base / asset.id);
+        if (data.size() > 0xFFFFFFFFu) throw Failure((base / asset.id).string() + " is too large for the table");
+        appendLength(table, asset.resourceName.size());
+        table += asset.resourceName;
         appendLength(table, data.size());
-        table.insert(table.end(), data.begin(), data.end());
+        table += data;
     }
     appendLength(table, 0);
     appendLength(table, 0);
 
     std::ostringstream text;
-    text << "// Generated at build time by tools/embed/EmbedResources.cpp from the files of app/embedded/.\n"
-            "// Do not edit: change the files, and the build writes this again.\n"
+    text << "// Generated at build time by tools/embed/EmbedResources.cpp from app/embedded/list.txt.\n"
+            "// Do not edit: change the files or the list, and the build writes this again.\n"
             "#include \"app/EmbeddedResources.hpp\"\n\n"
             "const std::uint8_t EmbeddedResources::table[] = {";
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (i % 24 == 0) text << "\n   ";
-        text << ' ' << static_cast<unsigned>(table[i]) << ',';
+        text << ' ' << static_cast<unsigned>(static_cast<std::uint8_t>(table[i])) << ',';
     }
     text << "\n};\n\nconst std::size_t EmbeddedResources::tableSize = sizeof(EmbeddedResources::table);\n";
+    return text.str();
+}
 
-    std::string fresh = text.str();
-    std::ifstream old(output, std::ios::binary);
-    if (old) {
-        std::string previous((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
-        if (previous == fresh) return 0;
+std::string classesSource(const std::vector<Asset>& assets) {
+    std::string text =
+        "// Generated at build time by tools/embed/EmbedResources.cpp from app/embedded/list.txt.\n"
+        "// Do not edit: change the list, and the build writes this again.\n";
+    for (const Asset& asset : assets)
+        text += "TESSALINES_EMBEDDED_" + asset.kind + "(" + asset.cppName + ", \"" + asset.className + "\", \"" +
+                asset.resourceName + "\", \"" + asset.id + "\")\n";
+    return text;
+}
+
+// A path as a depfile spells it.
+std::string depPath(const fs::path& path) {
+    std::string text;
+    for (char c : path.string()) {
+        if (c == ' ' || c == '#') text += '\\';
+        if (c == '$') text += '$';
+        text += c;
     }
-    std::filesystem::create_directories(output.parent_path());
-    std::ofstream out(output, std::ios::binary);
-    out << fresh;
-    if (!out) {
-        std::fprintf(stderr, "embed_resources: cannot write %s\n", output.c_str());
+    return text;
+}
+
+void writeIfChanged(const fs::path& path, const std::string& text) {
+    std::ifstream old(path, std::ios::binary);
+    if (old && std::string((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>()) == text) return;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) throw Failure("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: embed_resources <list> <table.cpp> <classes.inc> <depfile>\n");
+        return 2;
+    }
+    const fs::path list = argv[1], table = argv[2], classes = argv[3], depfile = argv[4];
+    try {
+        const fs::path base = fs::absolute(list).parent_path();
+        const std::vector<Asset> assets = readList(list);
+        writeIfChanged(table, tableSource(assets, base));
+        writeIfChanged(classes, classesSource(assets));
+        std::vector<fs::path> inputs{fs::absolute(list)};
+        for (const Asset& asset : assets) inputs.push_back(base / asset.id);
+        std::string deps = depPath(table) + " " + depPath(classes) + ":";
+        for (const fs::path& input : inputs) deps.append(" ").append(depPath(input));
+        writeIfChanged(depfile, deps.append("\n"));
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "embed_resources: %s\n", failure.what());
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/system/Trace.hpp"
@@ -74,6 +75,37 @@ TEST(Trace, LinesFromOtherThreadsReachTheFunctionOnTheMainThreadWhenDelivered) {
         EXPECT_EQ(seen[i].text, expected[i]);
         EXPECT_EQ(seen[i].thread, std::this_thread::get_id()) << seen[i].text;
     }
+}
+
+TEST(Trace, LinesDroppedFromOtherThreadsAreCountedInOneNoticeAtTheNextDelivery) {
+    // Far more lines than wait for the main thread: the queue keeps the oldest, and the delivery
+    // opens with one line counting the rest. The count starts again from nothing after it.
+    std::vector<std::string> seen;
+    auto old = platform::setTraceFunction(
+        [&](std::string_view m, std::string_view u, int) { seen.push_back(std::string(u) + ":" + std::string(m)); });
+    constexpr int LINES = 20000;
+    std::thread([] {
+        for (int i = 0; i < LINES; ++i) platform::trace(std::to_string(i), "Worker", 1);
+    }).join();
+    platform::deliverTraces();
+    const std::vector<std::string> flooded = std::exchange(seen, {});
+    platform::deliverTraces();
+    const std::vector<std::string> nothingNew = std::exchange(seen, {});
+    std::thread([] {
+        platform::trace("after", "Worker", 2);
+        platform::trace("again", "Worker", 3);
+    }).join();
+    platform::deliverTraces();
+    platform::setTraceFunction(std::move(old));
+
+    ASSERT_GE(flooded.size(), 2u);
+    const std::size_t kept = flooded.size() - 1;
+    ASSERT_LT(kept, static_cast<std::size_t>(LINES)) << "nothing was dropped: the queue is unbounded";
+    EXPECT_EQ(flooded.front(), "Trace:" + std::to_string(LINES - kept) + " lines traced on other threads were dropped");
+    for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(flooded[i + 1], "Worker:" + std::to_string(i)) << "line " << i;
+    EXPECT_TRUE(nothingNew.empty());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Worker:after", "Worker:again"}))
+        << "the dropped lines were counted again";
 }
 
 TEST(Trace, AStalledReaderCostsLinesNotTime) {
