@@ -982,8 +982,9 @@ void QuadRasterizer::draw(const PreparedQuad& q, const PixelTarget& target, int 
             const double yc = y + 0.5;
             const double uRow = q.uy * yc + q.u0, vRow = q.vy * yc + q.v0;
             int first = xFrom, last = xTo;
-            narrow(uRow, q.ux, q.uxInverse, q.srcLeft, q.srcRight, first, last);
-            narrow(vRow, q.vx, q.vxInverse, q.srcTop, q.srcBottom, first, last);
+            // A source side parallel to the rows was cut in prepare, as in the row walk.
+            if (q.ux != 0) narrow(uRow, q.ux, q.uxInverse, q.srcLeft, q.srcRight, first, last);
+            if (q.vx != 0) narrow(vRow, q.vx, q.vxInverse, q.srcTop, q.srcBottom, first, last);
             if (first >= last) continue;
             const double xc = first + 0.5;
             drawSpan(target.pixels + static_cast<std::size_t>(y) * target.stride + first, last - first,
