@@ -162,8 +162,8 @@ public:
                 q.du,      q.dv,        {q.color.factor[0], q.color.factor[1], q.color.factor[2], q.color.factor[3]}} {
         const bool general = q.color.kind == pixel::ColorOp::Kind::GENERAL;
         const bool modulated = q.color.kind == pixel::ColorOp::Kind::MODULATE;
-        const Op op = general ? Op::COPY : static_cast<Op>(q.blend);
-        if (general) _blend = table.get(Sample::STRAIGHT, false, static_cast<Op>(q.blend));
+        const Op op = general ? Op::COPY : opOf(q.blend);
+        if (general) _blend = table.get(Sample::STRAIGHT, false, opOf(q.blend));
         _fetch = table.get(q.smooth ? Sample::BILINEAR : Sample::NEAREST, modulated, op);
         // A unit-scale, unturned, unsmoothed row reads texels in a straight line.
         if (!q.smooth && q.du == 0x10000 && q.dv == 0) _straight = table.get(Sample::STRAIGHT, modulated, op);
@@ -200,7 +200,7 @@ static_assert(offsetof(PreparedQuad, color) + sizeof(pixel::ColorOp::kind) + siz
 void QuadRasterizer::blendRow(BlendMode mode, const std::uint32_t* src, std::uint32_t* dst, int n) {
     if (n <= 0) return;
     const Span run{src, 0, 0, 0, 0, 0, 0x10000, 0, {}};
-    currentSpans().get(Sample::STRAIGHT, false, static_cast<Op>(mode))(run, dst, n, 0, 0);
+    currentSpans().get(Sample::STRAIGHT, false, opOf(mode))(run, dst, n, 0, 0);
 }
 
 bool QuadRasterizer::prepare(const DrawQuad& quad, int width, int height, PreparedQuad& out) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "platform/render/BlendMode.hpp"
 #include "platform/render/cpu/QuadRasterizer.hpp"
@@ -23,12 +24,34 @@ enum class Sample : std::uint8_t { STRAIGHT, NEAREST, BILINEAR };
 // What a span does with its coloured texels: one of the blend modes, in BlendMode's order, or COPY,
 // which stores them as they are (into the colour-transform buffer).
 enum class Op : std::uint8_t { NORMAL, ADD, MULTIPLY, SCREEN, COPY };
-constexpr int OP_COUNT = 5;
-static_assert(static_cast<int>(Op::NORMAL) == static_cast<int>(BlendMode::NORMAL) &&
-                  static_cast<int>(Op::ADD) == static_cast<int>(BlendMode::ADD) &&
-                  static_cast<int>(Op::MULTIPLY) == static_cast<int>(BlendMode::MULTIPLY) &&
-                  static_cast<int>(Op::SCREEN) == static_cast<int>(BlendMode::SCREEN),
-              "a blend mode is its span operation");
+constexpr std::size_t OP_COUNT = static_cast<std::size_t>(Op::COPY) + 1;
+static_assert(static_cast<std::size_t>(Op::COPY) == BLEND_MODE_COUNT, "every blend mode needs its Op, before COPY");
+
+// The span operation of a blend mode. Each mode names its own, so that a mode missing here stops the
+// build (-Wswitch is an error, and the check below evaluates every mode).
+constexpr Op opOf(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::NORMAL:
+            return Op::NORMAL;
+        case BlendMode::ADD:
+            return Op::ADD;
+        case BlendMode::MULTIPLY:
+            return Op::MULTIPLY;
+        case BlendMode::SCREEN:
+            return Op::SCREEN;
+        case BlendMode::COUNT:
+            break;
+    }
+    return Op::COPY;  // not a mode
+}
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < BLEND_MODE_COUNT; ++i)
+            if (opOf(static_cast<BlendMode>(i)) != static_cast<Op>(i)) return false;
+        return true;
+    }(),
+    "each blend mode's Op has the mode's number, so that a kernel can hand its Op to the mode's formula");
+constexpr BlendMode modeOf(Op op) { return static_cast<BlendMode>(op); }
 
 // What every span of one quad shares. Sampling positions are 16.16 fixed point and step by wrapping
 // (unsigned) arithmetic: lanes past a span's end may wrap, and are clamped before any read.
@@ -50,25 +73,22 @@ struct SpanTable {
     }
 };
 
-template <template <Sample, bool, Op> class Kernel, Sample S, bool M>
-constexpr void fillOps(SpanTable& t) {
-    auto& row = t.f[static_cast<int>(S)][M];
-    row[0] = &Kernel<S, M, Op::NORMAL>::run;
-    row[1] = &Kernel<S, M, Op::ADD>::run;
-    row[2] = &Kernel<S, M, Op::MULTIPLY>::run;
-    row[3] = &Kernel<S, M, Op::SCREEN>::run;
-    row[4] = &Kernel<S, M, Op::COPY>::run;
+// One kernel per Op, every Op: a kernel that lacks a mode's formula fails to compile.
+template <template <Sample, bool, Op> class Kernel, Sample S, bool M, std::size_t... O>
+constexpr void fillOps(SpanTable& t, std::index_sequence<O...>) {
+    ((t.f[static_cast<int>(S)][M][O] = &Kernel<S, M, static_cast<Op>(O)>::run), ...);
 }
 
 template <template <Sample, bool, Op> class Kernel>
 constexpr SpanTable makeTable() {
     SpanTable t{};
-    fillOps<Kernel, Sample::STRAIGHT, false>(t);
-    fillOps<Kernel, Sample::STRAIGHT, true>(t);
-    fillOps<Kernel, Sample::NEAREST, false>(t);
-    fillOps<Kernel, Sample::NEAREST, true>(t);
-    fillOps<Kernel, Sample::BILINEAR, false>(t);
-    fillOps<Kernel, Sample::BILINEAR, true>(t);
+    constexpr auto ops = std::make_index_sequence<OP_COUNT>{};
+    fillOps<Kernel, Sample::STRAIGHT, false>(t, ops);
+    fillOps<Kernel, Sample::STRAIGHT, true>(t, ops);
+    fillOps<Kernel, Sample::NEAREST, false>(t, ops);
+    fillOps<Kernel, Sample::NEAREST, true>(t, ops);
+    fillOps<Kernel, Sample::BILINEAR, false>(t, ops);
+    fillOps<Kernel, Sample::BILINEAR, true>(t, ops);
     return t;
 }
 

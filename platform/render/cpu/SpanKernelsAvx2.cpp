@@ -29,7 +29,7 @@ AVX2 inline __m256i blendWideAvx(__m256i s, __m256i d) {
                                                  div255Avx(_mm256_mullo_epi16(s, _mm256_sub_epi16(full, alphaAvx(d))))),
                                 div255Avx(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, alphaAvx(s)))));
     } else {
-        static_assert(O == Op::SCREEN);
+        static_assert(O == Op::SCREEN, "every blend mode needs its formula in every instruction set's kernels");
         return _mm256_sub_epi16(_mm256_add_epi16(s, d), div255Avx(_mm256_mullo_epi16(s, d)));
     }
 }

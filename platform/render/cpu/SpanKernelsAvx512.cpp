@@ -36,7 +36,7 @@ AVX512 inline __m512i blendWideAvx512(__m512i s, __m512i d) {
                              div255Avx512(_mm512_mullo_epi16(s, _mm512_sub_epi16(full, alphaAvx512(d))))),
             div255Avx512(_mm512_mullo_epi16(d, _mm512_sub_epi16(full, alphaAvx512(s)))));
     } else {
-        static_assert(O == Op::SCREEN);
+        static_assert(O == Op::SCREEN, "every blend mode needs its formula in every instruction set's kernels");
         return _mm512_sub_epi16(_mm512_add_epi16(s, d), div255Avx512(_mm512_mullo_epi16(s, d)));
     }
 }

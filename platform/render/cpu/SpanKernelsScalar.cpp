@@ -45,7 +45,7 @@ struct ScalarSpan {
             if constexpr (O == Op::COPY)
                 dst[i] = p;
             else
-                dst[i] = pixel::blend(p, dst[i], static_cast<BlendMode>(O));
+                dst[i] = pixel::blend(p, dst[i], modeOf(O));
         }
     }
 };

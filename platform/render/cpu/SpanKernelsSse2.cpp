@@ -32,7 +32,7 @@ inline __m128i blendWideSse(__m128i s, __m128i d) {
                                            div255Sse(_mm_mullo_epi16(s, _mm_sub_epi16(full, alphaSse(d))))),
                              div255Sse(_mm_mullo_epi16(d, _mm_sub_epi16(full, alphaSse(s)))));
     } else {
-        static_assert(O == Op::SCREEN);
+        static_assert(O == Op::SCREEN, "every blend mode needs its formula in every instruction set's kernels");
         return _mm_sub_epi16(_mm_add_epi16(s, d), div255Sse(_mm_mullo_epi16(s, d)));
     }
 }

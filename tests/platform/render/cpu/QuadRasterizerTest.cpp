@@ -125,7 +125,7 @@ TEST(QuadRasterizer, EveryInstructionSetDrawsNarrowSourcesAndShortSpansAlike) {
                 q.sx = s.sx, q.sy = s.sy, q.sw = s.sw, q.sh = s.sh;
                 q.texture = sheet.get();
                 q.smooth = k % 4 != 3;
-                q.blend = static_cast<BlendMode>(k % 4);
+                q.blend = static_cast<BlendMode>(k % BLEND_MODE_COUNT);
                 if (k % 3 == 1) q.mul[0] = 0.5f, q.mul[3] = 0.7f;
                 ++k;
             }
