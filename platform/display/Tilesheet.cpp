@@ -19,10 +19,9 @@ Int Tilesheet::addTileRect(const Rectangle& rectangle, std::optional<Point> cent
 namespace {
 
 BlendMode blendOf(Int flags) {
-    // Several blend bits: the first of add, multiply, screen wins, as the tile sheets read them.
-    if (flags & Tilesheet::TILE_BLEND_ADD) return BlendMode::ADD;
-    if (flags & Tilesheet::TILE_BLEND_MULTIPLY) return BlendMode::MULTIPLY;
-    if (flags & Tilesheet::TILE_BLEND_SCREEN) return BlendMode::SCREEN;
+    // Several blend flags: the first mode's in BlendMode's order wins (add, multiply, screen).
+    for (std::size_t i = 0; i < BLEND_MODE_COUNT; ++i)
+        if (flags & tileBlendFlag(static_cast<BlendMode>(i))) return static_cast<BlendMode>(i);
     return BlendMode::NORMAL;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/core/Int.hpp"
 #include "platform/core/Point.hpp"
 #include "platform/core/Rectangle.hpp"
+#include "platform/render/BlendMode.hpp"
 
 namespace platform {
 
@@ -29,6 +30,7 @@ public:
     static constexpr Int TILE_ALPHA = 0x0008;
     static constexpr Int TILE_TRANS_2x2 = 0x0010;
     static constexpr Int TILE_RECT = 0x0020;
+    // Blend flags: tileBlendFlag below gives each mode's.
     static constexpr Int TILE_BLEND_NORMAL = 0x00000000;
     static constexpr Int TILE_BLEND_ADD = 0x00010000;
     static constexpr Int TILE_BLEND_MULTIPLY = 0x00020000;
@@ -56,5 +58,45 @@ private:
     std::vector<Rectangle> _rects;
     std::vector<Point> _centers;
 };
+
+// The flag of drawTiles that asks for mode: none for NORMAL, a bit of its own for every other mode.
+// Where several are set, the mode first in BlendMode's order wins.
+constexpr Int tileBlendFlag(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::NORMAL:
+            return Tilesheet::TILE_BLEND_NORMAL;
+        case BlendMode::ADD:
+            return Tilesheet::TILE_BLEND_ADD;
+        case BlendMode::MULTIPLY:
+            return Tilesheet::TILE_BLEND_MULTIPLY;
+        case BlendMode::SCREEN:
+            return Tilesheet::TILE_BLEND_SCREEN;
+        case BlendMode::COUNT:
+            break;
+    }
+    return -1;  // not a mode
+}
+
+// Every blend flag together.
+inline constexpr Int TILE_BLEND_BITS = [] {
+    Int bits = 0;
+    for (std::size_t i = 0; i < BLEND_MODE_COUNT; ++i) bits |= tileBlendFlag(static_cast<BlendMode>(i));
+    return bits;
+}();
+
+static_assert(
+    [] {
+        constexpr Int layout = Tilesheet::TILE_SCALE | Tilesheet::TILE_ROTATION | Tilesheet::TILE_RGB |
+                               Tilesheet::TILE_ALPHA | Tilesheet::TILE_TRANS_2x2 | Tilesheet::TILE_RECT;
+        if (tileBlendFlag(BlendMode::NORMAL) != 0) return false;
+        Int seen = layout;
+        for (std::size_t i = 1; i < BLEND_MODE_COUNT; ++i) {
+            const Int flag = tileBlendFlag(static_cast<BlendMode>(i));
+            if (flag <= 0 || (flag & (flag - 1)) != 0 || (flag & seen) != 0) return false;
+            seen |= flag;
+        }
+        return true;
+    }(),
+    "every blend mode but NORMAL has a tile flag: one bit, its own, apart from the record layout's");
 
 }  // namespace platform

@@ -5,8 +5,7 @@
 // ADD      d = min(1, s + d)
 // MULTIPLY d = s·d + s·(1 − da) + d·(1 − sa)
 // SCREEN   d = s + d − s·d
-// Adding a mode: a row here (the size check below fails until there is one), and the SDL back end's
-// road for renderers without custom blending (SdlBackend::drawQuad).
+// Adding a mode: docs/ARCHITECTURE.md, "A blend mode" (a row here is its second step).
 #include <array>
 #include <cassert>
 #include <cstdint>
@@ -68,7 +67,7 @@ struct BlendModeInfo {
     BlendFactor srcColor, dstColor, srcAlpha, dstAlpha;
 };
 
-inline constexpr std::array<BlendModeInfo, 4> BLEND_MODES{{
+inline constexpr auto BLEND_MODES = std::to_array<BlendModeInfo>({
     {BlendMode::NORMAL, "normal", blendformula::eachChannel<blendformula::normal>, BlendFactor::ONE,
      BlendFactor::ONE_MINUS_SRC_ALPHA, BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA},
     {BlendMode::ADD, "add", blendformula::eachChannel<blendformula::add>, BlendFactor::ONE, BlendFactor::ONE,
@@ -77,7 +76,7 @@ inline constexpr std::array<BlendModeInfo, 4> BLEND_MODES{{
      BlendFactor::ONE_MINUS_SRC_ALPHA, BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA},
     {BlendMode::SCREEN, "screen", blendformula::eachChannel<blendformula::screen>, BlendFactor::ONE,
      BlendFactor::ONE_MINUS_SRC_COLOR, BlendFactor::ONE, BlendFactor::ONE_MINUS_SRC_ALPHA},
-}};
+});
 
 static_assert(BLEND_MODES.size() == BLEND_MODE_COUNT, "every blend mode needs its row in BLEND_MODES");
 static_assert(

@@ -1,5 +1,6 @@
 #include "engine/graphics/atlas/AtlasData.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -160,15 +161,15 @@ bool AtlasData::set_rgb(bool value) {
 }
 
 Int AtlasData::get_blend() const {
-    if (_renderFlags & BLEND_ADD) return BLEND_ADD;
-    if (_renderFlags & BLEND_MULTIPLY) return BLEND_MULTIPLY;
-    if (_renderFlags & BLEND_SCREEN) return BLEND_SCREEN;
+    // As the tile sheet reads several flags: the first mode's wins.
+    for (Int value : BLEND_VALUES)
+        if (_renderFlags & value) return value;
     return BLEND_NORMAL;
 }
 
 Int AtlasData::set_blend(Int value) {
     _renderFlags &= ~BLEND_BITS;
-    if (value == BLEND_NORMAL || value == BLEND_ADD || value == BLEND_MULTIPLY || value == BLEND_SCREEN) {
+    if (std::find(BLEND_VALUES.begin(), BLEND_VALUES.end(), value) != BLEND_VALUES.end()) {
         _renderFlags |= value;
         return value;
     }

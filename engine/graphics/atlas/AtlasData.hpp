@@ -5,6 +5,7 @@
 // a tile for another sheet arrives or when the scene render ends. Named sheets (the asset path of
 // their bitmap) live in a pool by name, so every graphic naming one image shares one batch.
 // Held by shared_ptr: by the pool (named sheets), by regions and atlases, and by `active`.
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ public:
     static constexpr Int BLEND_NORMAL = 0;
     static constexpr Int BLEND_MULTIPLY = platform::Tilesheet::TILE_BLEND_MULTIPLY;
     static constexpr Int BLEND_SCREEN = platform::Tilesheet::TILE_BLEND_SCREEN;
+    // What set_blend accepts: one value per blend mode, in BlendMode's order (checked below the class).
+    static constexpr auto BLEND_VALUES = std::to_array<Int>({BLEND_NORMAL, BLEND_ADD, BLEND_MULTIPLY, BLEND_SCREEN});
 
     // A new sheet over bitmap. A named sheet joins the pool; a name already pooled throws
     // "Cannot cache duplicate AtlasData with the name \"NAME\"" and leaves the pool as it was.
@@ -111,7 +114,7 @@ protected:
 private:
     static constexpr Int DEFAULT_FLAGS = platform::Tilesheet::TILE_RGB | platform::Tilesheet::TILE_ALPHA |
                                          platform::Tilesheet::TILE_TRANS_2x2 | platform::Tilesheet::TILE_RECT;
-    static constexpr Int BLEND_BITS = BLEND_ADD | BLEND_MULTIPLY | BLEND_SCREEN;
+    static constexpr Int BLEND_BITS = platform::TILE_BLEND_BITS;
 
     // Writes one record into the chosen array and advances its fill index.
     void queue(bool smooth, Float x, Float y, const platform::Rectangle& rect, Float a, Float b, Float c, Float d,
@@ -130,5 +133,15 @@ private:
     static inline std::unordered_map<std::string, std::shared_ptr<AtlasData>> _dataPool;
     static inline Int _uniqueId = 0;
 };
+
+static_assert(
+    [] {
+        if (AtlasData::BLEND_VALUES.size() != platform::BLEND_MODE_COUNT) return false;
+        for (std::size_t i = 0; i < platform::BLEND_MODE_COUNT; ++i)
+            if (AtlasData::BLEND_VALUES[i] != platform::tileBlendFlag(static_cast<platform::BlendMode>(i)))
+                return false;
+        return true;
+    }(),
+    "AtlasData::BLEND_VALUES holds every blend mode's tile flag, in BlendMode's order");
 
 }  // namespace com::quorvel::graphics::atlas

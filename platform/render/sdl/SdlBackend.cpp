@@ -373,6 +373,8 @@ void SdlBackend::drawQuad(const DrawQuad& quad) {
             if (SDL_Texture* t = textureFor(quad, op, SCREEN_LIGHTEN, true))
                 addPass(quad, op, t, SDL_BLENDMODE_ADD, false, false);
             break;
+        case BlendMode::COUNT:  // not a mode
+            break;
     }
 }
 

@@ -103,7 +103,7 @@ TEST_F(Sheets, AMissingSmoothTakesTheEngineDefault) {
     EXPECT_EQ(sheet->queued(false), (std::vector<Float>{5, 6, 1, 2, 3, 4, 1, 2, 3, 4, 1, 1, 1, 1}));
 }
 
-TEST_F(Sheets, BlendAcceptsOnlyTheFourBlendValues) {
+TEST_F(Sheets, BlendAcceptsOnlyTheBlendValues) {
     auto sheet = AtlasData::create(solid(8, 8, 0xFFFFFFFF));
     for (Int value : {AtlasData::BLEND_ADD, AtlasData::BLEND_MULTIPLY, AtlasData::BLEND_SCREEN, 0}) {
         EXPECT_EQ(sheet->set_blend(value), value);

@@ -152,6 +152,13 @@ TEST(Tilesheet, CountsPartialRecordsBadIdsAndBlendBits) {
         ASSERT_EQ(quadsOf(blended).size(), 1u);
         EXPECT_EQ(quadsOf(blended)[0].blend, b.mode) << b.flags;
     }
+    for (std::size_t i = 0; i < BLEND_MODE_COUNT; ++i) {
+        const auto mode = static_cast<BlendMode>(i);
+        Graphics blended;
+        sheet.drawTiles(blended, {0, 0, 0}, false, tileBlendFlag(mode));
+        ASSERT_EQ(quadsOf(blended).size(), 1u);
+        EXPECT_EQ(quadsOf(blended)[0].blend, mode) << "mode " << i;
+    }
 }
 
 TEST(Tilesheet, ZeroScaleAndEmptyRectsDrawNothingWithoutFailing) {

@@ -23,7 +23,7 @@ using namespace platform;
 
 namespace {
 
-constexpr int CELL = 36, COLUMNS = 8, ROWS = 6;
+constexpr int CELL = 36, COLUMNS = 2 * static_cast<int>(BLEND_MODE_COUNT), ROWS = 6;
 constexpr int W = CELL * COLUMNS, H = CELL * ROWS;
 constexpr int TOLERANCE = 2;
 
@@ -77,19 +77,18 @@ float distanceToOutline(const Outline& o, float px, float py) {
     return best;
 }
 
-// One sprite per cell: columns go through the four blends, smoothed and not; rows through the
+// One sprite per cell: columns go through the blends, smoothed and not; rows through the
 // colour transforms (none, alpha, tint below 1, multipliers above 1 with offsets). Upright: at unit
 // scale, mirrored on either axis or both. Turned: by a different angle in every cell, at scales 1.3
 // and 1.8 (0.5 … 2.2 apart on the two axes in the third row), the last row mirrored too.
 DrawList scene(const BitmapData& tex, bool turned) {
     DrawList list;
-    const BlendMode blends[] = {BlendMode::NORMAL, BlendMode::ADD, BlendMode::MULTIPLY, BlendMode::SCREEN};
     for (int row = 0; row < ROWS; ++row)
         for (int column = 0; column < COLUMNS; ++column) {
             DrawQuad& q = list.push();
             q.texture = &tex;
             q.sw = q.sh = 14;
-            q.blend = blends[column / 2];
+            q.blend = static_cast<BlendMode>(column / 2);
             q.smooth = column % 2 == 1;
             if (turned) {
                 const float angle = 0.35f + 0.9f * row + 0.2f * column, scale = row % 2 ? 1.8f : 1.3f;

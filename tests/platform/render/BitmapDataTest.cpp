@@ -289,6 +289,9 @@ std::uint32_t reference(std::uint32_t src, std::uint32_t dst, BlendMode mode) {
             case BlendMode::SCREEN:
                 v = s + d - s * d;
                 break;
+            case BlendMode::COUNT:
+                ADD_FAILURE() << "not a mode";
+                break;
         }
         out |= static_cast<std::uint32_t>(std::lround(std::min(1.0, v) * 255)) << shift;
     }
@@ -298,7 +301,8 @@ std::uint32_t reference(std::uint32_t src, std::uint32_t dst, BlendMode mode) {
 TEST(BitmapDataDraw, BlendModesFollowTheirFormulas) {
     const std::uint32_t sources[] = {0xFFFF8000, 0x80FF8000, 0x00FFFFFF, 0xC0204060};
     const std::uint32_t dests[] = {0xFF404080, 0xFFFFFFFF, 0x80008040, 0x00000000};
-    for (BlendMode mode : {BlendMode::NORMAL, BlendMode::ADD, BlendMode::MULTIPLY, BlendMode::SCREEN}) {
+    for (std::size_t m = 0; m < BLEND_MODE_COUNT; ++m) {
+        const auto mode = static_cast<BlendMode>(m);
         for (std::uint32_t s : sources) {
             for (std::uint32_t d : dests) {
                 auto source = std::make_shared<BitmapData>(1, 1, true, s);
@@ -544,7 +548,7 @@ TEST(BitmapDataBatch, GatheredDrawsLandAsIfDoneAtOnce) {
             const Matrix m(std::cos(angle) * scale, std::sin(angle) * scale, -std::sin(angle) * scale,
                            std::cos(angle) * scale, unit() * 97, unit() * 61);
             const ColorTransform tint(unit() * 2, unit(), unit(), unit(), unit() * 100 - 50);
-            const auto blend = static_cast<BlendMode>(rng() % 4);
+            const auto blend = static_cast<BlendMode>(rng() % BLEND_MODE_COUNT);
             const bool smooth = rng() & 1, tinted = i % 4 == 1;
             operations.push_back([=](BitmapData& target, Sources& sources, auto&) {
                 target.draw(*sources[which], &m, tinted ? &tint : nullptr, blend, nullptr, smooth);

@@ -285,7 +285,7 @@ TEST_P(RenderConformance, StrokesCurvesAndFillRules) {
 }
 
 // A half-transparent tile of colour (r, g, b) drawn with each blend over an opaque background.
-TEST_P(RenderConformance, FourBlendModes) {
+TEST_P(RenderConformance, EveryBlendMode) {
     const std::uint32_t background = 0xFF806040;
     const std::uint32_t source = 0x80FF8000;  // straight, alpha 0x80
     auto bg = std::make_shared<BitmapData>(FRAME_W, FRAME_H, false, background);
@@ -302,6 +302,7 @@ TEST_P(RenderConformance, FourBlendModes) {
                           {Tilesheet::TILE_BLEND_ADD, "add"},
                           {Tilesheet::TILE_BLEND_MULTIPLY, "multiply"},
                           {Tilesheet::TILE_BLEND_SCREEN, "screen"}};
+    static_assert(std::size(cases) == BLEND_MODE_COUNT, "every blend mode needs its case and expected colour here");
     int x = 2;
     for (const Case& c : cases) {
         std::vector<Float> record = {Float(x), 2, 0, 0, 8, 8};
@@ -325,8 +326,9 @@ TEST_P(RenderConformance, FourBlendModes) {
         expect([&](double s, double d) { return s * d + d * (1 - sa); }),
         expect([&](double s, double d) { return s + d - s * d; }),
     };
+    static_assert(std::size(expected) == std::size(cases));
     x = 2;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_TRUE(near(at(x + 4, 6), expected[i], 3)) << cases[i].what;
         x += 12;
     }

@@ -125,7 +125,7 @@ TEST(QuadRasterizer, EveryInstructionSetDrawsNarrowSourcesAndShortSpansAlike) {
                 q.sx = s.sx, q.sy = s.sy, q.sw = s.sw, q.sh = s.sh;
                 q.texture = sheet.get();
                 q.smooth = k % 4 != 3;
-                q.blend = static_cast<BlendMode>(k % 4);
+                q.blend = static_cast<BlendMode>(k % BLEND_MODE_COUNT);
                 if (k % 3 == 1) q.mul[0] = 0.5f, q.mul[3] = 0.7f;
                 ++k;
             }
@@ -169,6 +169,83 @@ TEST(QuadRasterizer, FixedPointRowWalkFindsTheSpansOfThePerRowComputation) {
                     << "pixel " << i % 200 << ", " << i / 200 << " of a quad turned by " << std::atan2(q.b, q.a);
     }
     EXPECT_GT(stepped, 300) << "most of the scene's quads are walked in fixed point";
+}
+
+// A pixel whose centre lies exactly on a side of a quad is drawn when that side is a left side (the
+// quad's inside to its right) or a top side (horizontal, the inside below it), and not drawn on a
+// right or bottom side, so that quads sharing a side draw its pixels once. The row walk finds a
+// span's ends by rounding its fixed-point bounds up, which decides these pixels: each quad below has
+// pixel centres on every side (upright, mirrored, scaled, turned a quarter, a half and an eighth),
+// drawn on every instruction set, by the row walk and by the per-row doubles.
+TEST(QuadRasterizer, PixelCentresOnASideDrawOnTheLeftAndTopSidesOnly) {
+    IsaGuard guard;
+    constexpr int W = 24, H = 20;
+    auto texture = std::make_shared<BitmapData>(8, 6, true, 0xFFFFFFFFu);
+    struct Case {
+        const char* name;
+        float a, b, c, d, tx, ty, sw, sh;
+        // Pixels drawn: [x0, x1) × [y0, y1) for the upright ones, counted by hand.
+        int x0, x1, y0, y1;
+    };
+    const Case cases[] = {
+        {"upright", 1, 0, 0, 1, 2.5f, 3.5f, 4, 3, 2, 6, 3, 6},
+        {"mirrored", -1, 0, 0, 1, 12.5f, 2.5f, 4, 3, 8, 12, 2, 5},
+        {"scaled by 2", 2, 0, 0, 2, 1.5f, 10.5f, 3, 2, 1, 7, 10, 14},
+        {"scaled by 1/2, upside down", 0.5f, 0, 0, -0.5f, 2.5f, 19.5f, 8, 6, 2, 6, 16, 19},
+        {"a quarter turn", 0, 1, -1, 0, 20.5f, 1.5f, 4, 3, 17, 20, 1, 5},
+        {"a half turn", -1, 0, 0, -1, 22.5f, 19.5f, 4, 3, 18, 22, 16, 19},
+        // A diamond with its corners on pixel centres: rows of 0, 2, 4, 6, 4, 2, 0 pixels.
+        {"an eighth turn", 1, 1, -1, 1, 12.5f, 8.5f, 3, 3, 0, 0, 0, 0},
+    };
+    // Whether the centre (X, Y) belongs to the quad by the rule above. Exact: every case's
+    // determinant is a power of two.
+    auto inside = [](const Case& q, double X, double Y) {
+        const double det = double(q.a) * q.d - double(q.b) * q.c, x = X - q.tx, y = Y - q.ty;
+        // Position in the source rectangle, and its gradient over the frame (towards the inside
+        // from the source's left and top sides).
+        const double u = (q.d * x - q.c * y) / det, v = (-q.b * x + q.a * y) / det;
+        const double gu[2] = {q.d / det, -q.c / det}, gv[2] = {-q.b / det, q.a / det};
+        auto drawsOn = [](double gx, double gy) { return gx > 0 || (gx == 0 && gy > 0); };
+        auto within = [&](double w, double extent, const double* g) {
+            if (w == 0) return drawsOn(g[0], g[1]);
+            if (w == extent) return drawsOn(-g[0], -g[1]);
+            return w > 0 && w < extent;
+        };
+        return within(u, q.sw, gu) && within(v, q.sh, gv);
+    };
+    for (Isa isa : {Isa::SCALAR, Isa::SSE2, Isa::AVX2, Isa::AVX512}) {
+        if (static_cast<int>(isa) > static_cast<int>(QuadRasterizer::bestIsa())) continue;
+        QuadRasterizer::forceIsa(isa);
+        for (const Case& c : cases) {
+            DrawQuad q;
+            q.a = c.a, q.b = c.b, q.c = c.c, q.d = c.d, q.tx = c.tx, q.ty = c.ty, q.sw = c.sw, q.sh = c.sh;
+            q.texture = texture.get();
+            PreparedQuad stepped;
+            ASSERT_TRUE(QuadRasterizer::prepare(q, W, H, stepped)) << c.name;
+            ASSERT_TRUE(stepped.stepped) << c.name << ": walked in fixed point";
+            PreparedQuad perRow = stepped;
+            perRow.stepped = false;
+            for (const PreparedQuad* prepared : {&stepped, &perRow}) {
+                // In bands of three rows, as the compositor draws: walks start part-way down.
+                std::vector<std::uint32_t> frame(W * H, 0);
+                for (int top = 0; top < H; top += 3)
+                    QuadRasterizer::draw(*prepared, PixelTarget{frame.data(), W, H, W}, top, top + 3, 0, W);
+                int drawn = 0;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const bool expected = inside(c, x + 0.5, y + 0.5);
+                        drawn += expected;
+                        if (c.x1 > c.x0) {
+                            ASSERT_EQ(expected, x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1) << c.name;
+                        }
+                        EXPECT_EQ(frame[static_cast<std::size_t>(y) * W + x] != 0, expected)
+                            << c.name << (prepared == &stepped ? ", row walk" : ", per row") << ", "
+                            << QuadRasterizer::isaName(isa) << ": pixel " << x << ", " << y;
+                    }
+                EXPECT_EQ(drawn, c.x1 > c.x0 ? (c.x1 - c.x0) * (c.y1 - c.y0) : 18) << c.name;
+            }
+        }
+    }
 }
 
 // A side parallel to the rows only cuts rows off; sides a hair's breadth from it are walked with

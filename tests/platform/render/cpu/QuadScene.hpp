@@ -14,7 +14,7 @@ namespace harness {
 using namespace platform;
 
 // A scene that exercises every path: textures with translucent and transparent texels, rotations,
-// mirrors and scales, both samplings, the four blends, the three kinds of colour transform, quads
+// mirrors and scales, both samplings, every blend, the three kinds of colour transform, quads
 // partly outside the frame, sub-rectangles of a sheet and a unit-scale row (the straight copy).
 struct QuadScene {
     std::vector<std::shared_ptr<BitmapData>> textures;
@@ -56,7 +56,7 @@ struct QuadScene {
                     break;
             }
             q.texture = texture.get();
-            q.blend = static_cast<BlendMode>(rng() % 4);
+            q.blend = static_cast<BlendMode>(rng() % BLEND_MODE_COUNT);
             q.smooth = rng() & 1;
         }
     }
