@@ -1,7 +1,7 @@
 #pragma once
-// Reader of the runtime's text serialization format, as far as an asset manifest uses it: lists
-// ("a" … "h", with "u<count>" for runs of nulls), records ("o" name value … "g"), texts
-// ("y<count>:" URL-encoded), text references ("R<index>") and null ("n"). Bad text raises
+// Reader of the text serialization format that assets/manifest is written in, as far as a manifest
+// uses it: lists ("a" … "h", with "u<count>" for runs of nulls), records ("o" name value … "g"),
+// texts ("y<count>:" URL-encoded), text references ("R<index>") and null ("n"). Bad text raises
 // platform::Error with the format's message ("Invalid string length", "Invalid char x at
 // position n", …).
 //

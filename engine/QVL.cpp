@@ -91,7 +91,8 @@ Int QVL::set_randomSeed(Int value) {
 }
 
 void QVL::randomizeSeed() {
-    // The runtime's uniform source: seeded from the process clock and id at start.
+    // One uniform source for the process, seeded once from std::random_device: every run draws
+    // other seeds.
     static std::mt19937_64 source{std::random_device{}() ^ static_cast<std::uint64_t>(std::random_device{}()) << 32};
     Float r = std::uniform_real_distribution<Float>(0.0, 1.0)(source);
     set_randomSeed(platform::toInt(r * 2147483647.0));
@@ -260,7 +261,7 @@ Int QVL::getColorRGB(Int r, Int g, Int b) { return platform::shiftLeft(r, 16) | 
 Int QVL::getColorHSV(Float h, Float s, Float v) {
     Int hue = platform::toInt(h * 360);
     Float q = hue / 60.0;
-    Int i = platform::toInt(std::floor(q)) % 6;  // keeps the sign of hue, as the runtime's remainder
+    Int i = platform::toInt(std::floor(q)) % 6;  // C++'s % keeps the sign of hue
     Float f = q - std::floor(q);
     Float p = v * (1 - s), qq = v * (1 - f * s), t = v * (1 - (1 - f) * s);
     // Only a negative hue gives a negative sector: black.

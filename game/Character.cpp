@@ -31,7 +31,7 @@ com::quorvel::graphics::Spritemap::Frames range(Int from, Int to) {
     return frames;
 }
 
-// The runtime's text of an array of integers: "[2,7]".
+// An array of integers as a trace line shows it: "[2,7]", no spaces.
 std::string listText(const platform::Array<Int>& list) {
     std::string text = "[";
     for (Int i = 0; i < list.length(); ++i) {

@@ -34,7 +34,9 @@ public:
 
     Character() = default;
 
-    // The behaviour states, with the game's original numbers (hence the gap before 99).
+    // The behaviour states. Their values only have to differ: they are compared, never printed or
+    // stored. GOING_TO_VOTE, which the room sets on the whole crowd when the vote opens, stands apart
+    // at 99 from the states a character takes by itself.
     static constexpr Int WANDERING = 0;
     // Stopped in a ballot door: voting() runs and the idea squares fade with the vote.
     static constexpr Int AT_DOOR = 1;

@@ -5,10 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-as_user=()
-if ((EUID == 0)) && [[ -n "${SUDO_USER:-}" && "${SUDO_USER}" != root ]]; then
-  as_user=(sudo -u "$SUDO_USER" --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR)
-fi
-"${as_user[@]}" cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=OFF -DTESSALINES_BENCH=OFF
-"${as_user[@]}" cmake --build build-release --target tessalines
-exec "${as_user[@]}" build-release/tessalines "$@"
+source tools/as-caller.sh
+"${as_caller[@]}" cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=OFF -DTESSALINES_BENCH=OFF
+"${as_caller[@]}" cmake --build build-release --target tessalines
+exec "${as_caller[@]}" build-release/tessalines "$@"

@@ -3,11 +3,13 @@
 # AddressSanitizer) and runs them: the CPU compositor and its worker pool, the rasteriser, and the
 # conformance and parity suites of both back ends (a program of the platform layer alone); then
 # trace lines from those workers and the asset loader reaching the debug console, and the loader
-# stopped mid-load (a program of the whole stack, headless). Any report fails the run.
+# stopped mid-load (a program of the whole stack, headless). Any report fails the run. Under sudo,
+# only the install runs as root, as in tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-  -DTESSALINES_TSAN=ON -DTESSALINES_BENCH=OFF
-cmake --build build-tsan --target renderer_tsan_tests threads_tsan_tests
-ctest --test-dir build-tsan -R '^(renderer|threads)_tsan_tests$' --output-on-failure
+source tools/as-caller.sh
+"${as_caller[@]}" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DTESSALINES_TSAN=ON -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=OFF
+"${as_caller[@]}" cmake --build build-tsan --target renderer_tsan_tests threads_tsan_tests
+"${as_caller[@]}" ctest --test-dir build-tsan -R '^(renderer|threads)_tsan_tests$' --output-on-failure

@@ -1,6 +1,6 @@
 #pragma once
-// Whether an enabled console takes over the runtime's trace function (Console::enable's first
-// argument): Yes sends every trace line to the console's log as well as to standard output.
+// Whether an enabled console also captures the trace (Console::enable's first argument): Yes sends
+// every trace line to the console's log as well as to standard output.
 #include <string>
 
 namespace com::quorvel::debug {

@@ -52,7 +52,8 @@ void Hitbox::project(const platform::Point& axis, math::Projection& projection) 
 void Hitbox::update() {
     Entity* parent = get_parent();
     if (!parent) return;
-    // The negation of the Int minimum has no Int value: it wraps as the runtime's Int does.
+    // The negation of the Int minimum has no Int value: it wraps to the minimum itself, as all Int
+    // arithmetic wraps (two's complement).
     parent->originX = platform::wrapSub(0, _x);
     parent->originY = platform::wrapSub(0, _y);
     parent->width = _width;

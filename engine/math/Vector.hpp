@@ -22,7 +22,8 @@ struct Vector {
     static Float set_y(Point& v, Float value) { return v.y = value; }
 
     static Float dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y; }
-    // Kept as the model has it, a.x·b.x − a.y·b.y (not the 2D cross product); nothing calls it.
+    // Defined as a.x·b.x − a.y·b.y, which is not the 2D cross product (a.x·b.y − a.y·b.x); code
+    // written against this API gets that value. Nothing in this tree calls it.
     static Float cross(const Point& a, const Point& b) { return a.x * b.x - a.y * b.y; }
     static void invert(Point& v) {
         v.x = -v.x;

@@ -1,5 +1,5 @@
 #pragma once
-// A growable array with the runtime's out-of-range rules: reading past either end gives the element
+// A growable array with forgiving out-of-range rules: reading past either end gives the element
 // type's empty value (0, false, null) and writing at or past the end grows the array, filling the gap
 // with empty values. A few algorithms rely on both.
 #include <cstddef>

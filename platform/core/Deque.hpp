@@ -1,5 +1,5 @@
 #pragma once
-// The runtime's thread-safe queue: any thread appends at the tail (add) or the head (push); pop
+// A thread-safe queue: any thread appends at the tail (add) or the head (push); pop
 // takes the head, waiting for one when block is true and answering none at once otherwise.
 #include <condition_variable>
 #include <deque>

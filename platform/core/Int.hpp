@@ -1,5 +1,5 @@
 #pragma once
-// The runtime's number model: Int is a wrapping signed 32-bit integer, Float a double. Every
+// The number model: Int is a wrapping signed 32-bit integer, Float a double. Every
 // Float-to-Int conversion in the code base goes through toInt so that NaN, infinities and huge
 // values behave one defined way instead of being undefined behaviour.
 #include <cmath>
@@ -19,7 +19,7 @@ constexpr Int toInt(Float value) noexcept {
     return static_cast<Int>(value);
 }
 
-// Two's-complement wrapping arithmetic, as the runtime's 32-bit Int behaves on overflow.
+// Two's-complement wrapping arithmetic: an Int that overflows wraps, never undefined behaviour.
 constexpr Int wrapAdd(Int a, Int b) noexcept {
     return static_cast<Int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }

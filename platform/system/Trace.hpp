@@ -1,5 +1,5 @@
 #pragma once
-// The runtime's trace: one line "%s:%d: %s\n" (source unit, line, message) on standard output. The
+// The trace: one line "%s:%d: %s\n" (source unit, line, message) on standard output. The
 // function is replaceable so that a debug console or a test can capture the lines.
 //
 // Threads: the trace function only ever runs on the main thread (the one that started the
@@ -40,7 +40,7 @@ void flushTraceOutput();
 // as the reader takes it without waiting.
 void endTraceOutput();
 
-// The runtime's conversion of a Float to text: "%.15g", so whole values print without a point.
+// A Float as text: "%.15g", so whole values print without a point.
 std::string floatToString(double value);
 
 }  // namespace platform

@@ -119,7 +119,7 @@ protected:
         return held;
     }
     // With TESSALINES_SHOTS set to a folder, keeps the last drawn frame there as <name>.png: how the
-    // README's pictures of the game are taken.
+    // README's title, vote and ending pictures are taken (docs/TESTING.md).
     void shot(const std::string& name) {
         const char* folder = std::getenv("TESSALINES_SHOTS");
         if (!folder || !*folder) return;

@@ -16,7 +16,7 @@ namespace com::quorvel::graphics::atlas {
 
 namespace {
 
-// The runtime's integer parse: leading blanks, then a sign, or "0x"/"0X" at the very start for hex
+// An attribute's integer: leading blanks, then a sign, or "0x"/"0X" at the very start for hex
 // digits; reading stops at the first character that is not a digit; no digit at all reads as 0.
 // Values beyond the Int range saturate instead of wrapping.
 Int parseInt(std::string_view text) {
