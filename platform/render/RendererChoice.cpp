@@ -17,6 +17,7 @@
 
 #include "platform/render/cpu/CpuBackend.hpp"
 #include "platform/render/sdl/SdlBackend.hpp"
+#include "platform/system/ProcessGuard.hpp"
 
 extern char** environ;
 
@@ -52,15 +53,7 @@ bool answerIfProbe() {
     if (!drivers) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (*drivers) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
-    if (auto name = askOpenGlHere()) {
-        std::string line = *name + "\n";
-        for (std::string_view rest = line; !rest.empty();) {
-            ssize_t written = write(STDOUT_FILENO, rest.data(), rest.size());
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) break;
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
+    if (auto name = askOpenGlHere()) ProcessGuard::writeAll(STDOUT_FILENO, *name + "\n");
     _exit(0);
 }
 

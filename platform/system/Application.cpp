@@ -60,7 +60,6 @@ struct Application::Window {
     SdlOwner<SDL_Window> window;
     SdlOwner<SDL_Renderer> renderer;
     bool videoInitialised = false;
-    bool watched = false;
     bool joystickInitialised = false;
     // Open pads by SDL instance id, their slots, and each slot's current axis values.
     std::map<SDL_JoystickID, SDL_Joystick*> joysticks;
@@ -75,7 +74,7 @@ struct Application::Window {
         // Before the video subsystem goes, which the owners' own destruction would follow.
         renderer.reset();
         window.reset();
-        if (watched) DisplayWatch::release();
+        if (videoInitialised) DisplayWatch::release();
         if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
@@ -116,7 +115,6 @@ Application::Application(const WindowConfig& config)
                                                width, height, flags));
         if (!_window->window) throw Error(std::string("cannot open a window: ") + SDL_GetError());
         DisplayWatch::watch(_window->window.get());
-        _window->watched = true;
         SDL_ShowWindow(_window->window.get());
         // SDL's OpenGL renderer crashes when made for a window that is gone; the compositor draws
         // for the moment the program needs to end.

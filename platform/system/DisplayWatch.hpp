@@ -27,7 +27,8 @@ public:
     // crash inside a library that found the display's connection dead ends the process as a lost
     // display does.
     static void watch(SDL_Window* window);
-    // Before the video subsystem ends, once the window is gone: what watch started ends.
+    // Before the video subsystem ends, once the window is gone: what watch started ends (nothing
+    // when no window was watched).
     static void release();
 
     // Whether the window system destroyed the watched window (another client closed it).
