@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The checks CI adds to the tests: the sources follow .clang-format, and a release build with the
-# tests off (what players build) compiles with warnings as errors, benchmarks included. Under
-# sudo, only the install runs as root, as in tools/test.sh.
+# The checks CI adds to the tests: the sources follow .clang-format, and a release build (what
+# players build, benchmarks included) compiles file by file with warnings as errors, so a missing
+# include fails here where the unity build hides it. Its tests then run once more, unsanitized:
+# the few that the sanitizers cannot take (memory measured, an address-space limit) run only here.
+# Under sudo, only the install runs as root, as in tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 source tools/as-caller.sh
 git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
-"${as_caller[@]}" cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=OFF -DTESSALINES_BENCH=ON \
+"${as_caller[@]}" cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=ON \
   -DTESSALINES_WERROR=ON
 "${as_caller[@]}" cmake --build build-check
+"${as_caller[@]}" ctest --test-dir build-check --output-on-failure -j "$(nproc)"

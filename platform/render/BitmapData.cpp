@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 
 #include "platform/core/ByteArray.hpp"
 #include "platform/core/Error.hpp"
@@ -129,10 +131,14 @@ std::uint32_t unpremultiply(std::uint32_t argb) {
 BitmapData::BitmapData(Int width, Int height, bool transparent, std::uint32_t fillColor)
     : _width(std::max(0, width)), _height(std::max(0, height)), _transparent(transparent) {
     if (!transparent) fillColor |= 0xFF000000u;
+    const auto what = [&] { return "a " + std::to_string(_width) + " × " + std::to_string(_height) + " bitmap"; };
     try {
         _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), premultiply(fillColor));
     } catch (const std::bad_alloc&) {
-        throw OutOfMemory("a " + std::to_string(_width) + " × " + std::to_string(_height) + " bitmap");
+        throw OutOfMemory(what());
+    } catch (const std::length_error&) {
+        // More pixels than a vector can count: no memory could hold them either.
+        throw OutOfMemory(what());
     }
 }
 

@@ -16,18 +16,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // The most a manifest may cost beyond the idle program, per byte of its text.
 constexpr double maxBytesPerByte = 16;
 // Large enough that the allocator's fixed costs vanish against it.
@@ -65,7 +53,7 @@ long long peakGrowth(const std::filesystem::path& dir) {
 }
 
 TEST(ManifestMemory, EveryTextCostsAtMostSixteenBytesPerByte) {
-    if (sanitized) GTEST_SKIP() << "the address sanitizer's own allocations would be measured";
+    if (harness::SANITIZED) GTEST_SKIP() << "the address sanitizer's own allocations would be measured";
     struct Case {
         const char* name;
         std::function<std::string()> make;

@@ -50,6 +50,23 @@ ProgramOptions onDisplay(const std::filesystem::path& exe, const std::string& di
     return options;
 }
 
+// Presses the space bar in the game's window on the given display, as a player does to go on from
+// the title and from a card.
+void pressSpace(const std::string& display) {
+    const std::string press = "DISPLAY=" + display +
+                              " timeout 10 xdotool search --sync --name '^Tessalines #Corvanta$'"
+                              " windowfocus --sync key space >/dev/null 2>&1";
+    std::system(press.c_str());
+}
+
+// From the title through the poem into the tutorial's round.
+void enterARound(const std::string& display) {
+    for (int i = 0; i < 2; ++i) {
+        pressSpace(display);
+        std::this_thread::sleep_for(1500ms);
+    }
+}
+
 class ProgramRobustness : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -232,8 +249,6 @@ TEST_F(ProgramRobustness, AStalledStandardOutputCostsLinesNotFrames) {
     // Start a round (the title waits for space, then a card), then keep the pipe full for a while
     // at a time, reading between to see what came through. Once lines were lost, one line says how
     // many, and the round's lines come on after it: its frames never stopped.
-    const std::string press = "DISPLAY=" + *display.name() + " timeout 10 xdotool search --sync --name '^" +
-                              "Tessalines #Corvanta$' windowfocus --sync key space >/dev/null 2>&1";
     const std::regex dropped(
         R"(Trace:\d+: (\d+) lines? (was|were) dropped while standard output was not being read\n)");
     std::smatch found;
@@ -248,7 +263,7 @@ TEST_F(ProgramRobustness, AStalledStandardOutputCostsLinesNotFrames) {
         if (std::regex_search(written, found, dropped) &&
             roundLines(static_cast<std::size_t>(found.position(0) + found.length(0)) - 1) > 0)
             break;
-        if (roundLines(0) == 0) std::system(press.c_str());
+        if (roundLines(0) == 0) pressSpace(*display.name());
         // The reader stalls for two seconds of play: two lines or so, one of which can wait.
         std::this_thread::sleep_for(2s);
         drain();
@@ -332,16 +347,7 @@ TEST_F(ProgramRobustness, AWindowDestroyedAtAnyMomentEndsTheProgramAsClosingItDo
         ASSERT_TRUE(program.started());
         if (!t.moment.afterCreation) {
             ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
-            if (t.moment.inARound) {
-                // The space bar leads from the title through the poem into the tutorial's round.
-                const std::string press = "DISPLAY=" + *display.name() +
-                                          " timeout 10 xdotool search --sync --name '^Tessalines #Corvanta$'"
-                                          " windowfocus --sync key space >/dev/null 2>&1";
-                for (int i = 0; i < 2; ++i) {
-                    std::system(press.c_str());
-                    std::this_thread::sleep_for(1500ms);
-                }
-            }
+            if (t.moment.inARound) enterARound(*display.name());
             ASSERT_TRUE(destroyer.destroyNow());
         }
         auto status = program.waitFor(harness::PATIENCE);
@@ -438,6 +444,39 @@ TEST_F(ProgramRobustness, AskingOpenGlLeavesNothingBehind) {
     EXPECT_TRUE(within(a.threads, t.threads)) << a.threads << " threads against " << t.threads;
     EXPECT_TRUE(within(a.mappedKb, t.mappedKb)) << a.mappedKb << " kB mapped against " << t.mappedKb;
     EXPECT_TRUE(within(a.residentKb, t.residentKb)) << a.residentKb << " kB resident against " << t.residentKb;
+}
+
+TEST_F(ProgramRobustness, WithinALimitedAddressSpaceTheGamePlaysIntoARound) {
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    // The sanitizer reserves terabytes of address space before main: no such limit lets it start.
+    if (harness::SANITIZED) GTEST_SKIP() << "the address sanitizer cannot run within an address-space limit";
+    // With the renderer left to its default (OpenGL asked, where a driver maps hundreds of MB),
+    // 400 MB of address space is enough for the title, a round and a clean end.
+    VirtualDisplay display("1280x720x24");
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    auto options = onDisplay(_exe, *display.name());
+    options.addressSpaceKb = 400'000;
+    options.output = ProgramOptions::Output::Captured;
+    ProgramProcess program(options);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
+    enterARound(*display.name());
+    // The round traces its crowd and its ideas as they come.
+    auto inARound = [&] {
+        const std::string out = program.output();
+        return out.find("Character:") != std::string::npos || out.find("Idea:") != std::string::npos;
+    };
+    const auto limit = std::chrono::steady_clock::now() + harness::PATIENCE;
+    while (!inARound() && !program.waitFor(100ms) && std::chrono::steady_clock::now() < limit) {
+    }
+    ASSERT_TRUE(inARound()) << "no round; it wrote:\n" << program.errorOutput();
+    ASSERT_FALSE(program.waitFor(0ms)) << "it ended in the round; it wrote:\n" << program.errorOutput();
+    program.signal(SIGTERM);
+    auto status = program.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    EXPECT_EQ(unexpectedErrorLines(program.errorOutput()), "");
 }
 
 TEST_F(ProgramRobustness, AQuitSignalRightAfterTheStartEndsTheProgramCleanly) {

@@ -16,6 +16,7 @@
 
 #include "tests/harness/Golden.hpp"
 #include "tests/harness/ProgramProcess.hpp"
+#include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 #include "tests/harness/WindowCapture.hpp"
 

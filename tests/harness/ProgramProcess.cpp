@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,10 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
         }
         // Nothing but the standard descriptors (and the ready pipe) reaches the program.
         for (int fd = keep + 1; fd < 1024; ++fd) close(fd);
+        if (options.addressSpaceKb) {
+            const rlimit limit{*options.addressSpaceKb * 1024, *options.addressSpaceKb * 1024};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

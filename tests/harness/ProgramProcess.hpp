@@ -35,6 +35,8 @@ struct ProgramOptions {
     int outputFd = -1;
     // Hands the program a pipe as descriptor 3 (named by TESSALINES_READY_FD) for waitForReady.
     bool signalReady = false;
+    // The most address space the program may map, in KiB (ulimit -v); none: the test's own limit.
+    std::optional<unsigned long> addressSpaceKb;
 };
 
 class ProgramProcess {

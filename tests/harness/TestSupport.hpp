@@ -22,6 +22,20 @@
 
 namespace harness {
 
+// Whether this build runs under the address sanitizer, whose allocator measures, limits and fails
+// differently from the ordinary one.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool SANITIZED = true;
+#else
+inline constexpr bool SANITIZED = false;
+#endif
+#else
+inline constexpr bool SANITIZED = false;
+#endif
+
 class ScopedDirectory {
 public:
     ScopedDirectory() : _previous(std::filesystem::current_path()) {

@@ -15,6 +15,7 @@
 #include "engine/input/Key.hpp"
 #include "platform/system/Application.hpp"
 #include "tests/harness/Harness.hpp"
+#include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
 using com::quorvel::QVL;
@@ -23,12 +24,8 @@ using com::quorvel::utils::Key;
 
 namespace {
 
-bool haveProgram(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
-    if (!haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     std::unique_ptr<harness::VirtualDisplay> xvfb;
     if (harness::VirtualDisplay::available()) {
         xvfb = std::make_unique<harness::VirtualDisplay>();

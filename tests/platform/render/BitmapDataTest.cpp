@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Error.hpp"
 #include "platform/display/Bitmap.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/render/BitmapData.hpp"
 #include "platform/render/TextureCache.hpp"
+#include "tests/harness/TestSupport.hpp"
 
 using namespace platform;
 
@@ -64,6 +66,30 @@ constexpr Float NaN = std::numeric_limits<Float>::quiet_NaN();
 constexpr Float INF = std::numeric_limits<Float>::infinity();
 
 }  // namespace
+
+TEST(BitmapDataSize, ABitmapTooLargeForMemorySaysSoAndNamesItsSize) {
+    struct Case {
+        Int width, height;
+        // Whether the allocator is asked at all: the largest sizes are refused before that.
+        bool reachesTheAllocator;
+    };
+    constexpr Int MOST = std::numeric_limits<Int>::max();
+    // More pixels than a vector can count, and 16 TiB.
+    const Case cases[] = {{MOST, MOST, false}, {1 << 30, 1 << 12, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " × " + std::to_string(c.height));
+        // The address sanitizer ends the process where the ordinary allocator fails.
+        if (c.reachesTheAllocator && harness::SANITIZED) continue;
+        try {
+            BitmapData data(c.width, c.height);
+            ADD_FAILURE() << "made a bitmap of " << data.get_width() << " × " << data.get_height();
+        } catch (const OutOfMemory& error) {
+            EXPECT_STREQ(error.what(), ("out of memory while making a " + std::to_string(c.width) + " × " +
+                                        std::to_string(c.height) + " bitmap")
+                                           .c_str());
+        }
+    }
+}
 
 struct CopyCase {
     const char* name;
