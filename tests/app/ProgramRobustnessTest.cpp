@@ -371,6 +371,7 @@ TEST_F(ProgramRobustness, AWindowDestroyedAtAnyMomentEndsTheProgramAsClosingItDo
 struct Footprint {
     long threads = 0;
     long residentKb = 0;
+    long virtualKb = 0;
     // The address space in use apart from reservations of a gigabyte or more (the address
     // sanitizer's shadow memory), in kB.
     long mappedKb = 0;
@@ -385,6 +386,7 @@ Footprint footprintOf(pid_t pid) {
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("Threads:", 0) == 0) footprint.threads = std::stol(line.substr(8));
         if (line.rfind("VmRSS:", 0) == 0) footprint.residentKb = std::stol(line.substr(6));
+        if (line.rfind("VmSize:", 0) == 0) footprint.virtualKb = std::stol(line.substr(7));
     }
     std::ifstream maps(proc + "/maps");
     for (std::string line; std::getline(maps, line);) {
@@ -443,6 +445,10 @@ TEST_F(ProgramRobustness, AskingOpenGlLeavesNothingBehind) {
     auto within = [](long value, long reference) { return std::abs(value - reference) * 10 <= reference; };
     EXPECT_TRUE(within(a.threads, t.threads)) << a.threads << " threads against " << t.threads;
     EXPECT_TRUE(within(a.mappedKb, t.mappedKb)) << a.mappedKb << " kB mapped against " << t.mappedKb;
+    // The sanitizer's shadow makes the whole virtual size terabytes either way.
+    if (!harness::SANITIZED) {
+        EXPECT_TRUE(within(a.virtualKb, t.virtualKb)) << a.virtualKb << " kB virtual against " << t.virtualKb;
+    }
     EXPECT_TRUE(within(a.residentKb, t.residentKb)) << a.residentKb << " kB resident against " << t.residentKb;
 }
 

@@ -99,8 +99,12 @@ protected:
         return picture.pixels[static_cast<std::size_t>(y) * FRAME_W + x] | 0xFF000000u;
     }
     ::testing::AssertionResult golden(const std::string& name, int outliers = 0) {
-        // One reference per case for every back end: they must all draw the same picture.
-        return harness::matchesGolden(picture, name, GetParam().name, 2, outliers);
+        // One reference per case for every back end: they must all draw the same picture, as a
+        // window shows it. A window has no alpha of its own (at() reads it so too), and the back
+        // ends' frames disagree on it where a mode lowers the destination's alpha.
+        harness::Picture shown = picture;
+        for (std::uint32_t& p : shown.pixels) p |= 0xFF000000u;
+        return harness::matchesGolden(shown, name, GetParam().name, 2, outliers);
     }
 
     std::unique_ptr<RenderBackend> backend;
