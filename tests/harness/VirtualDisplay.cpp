@@ -56,29 +56,39 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
 
 void VirtualDisplay::stop() {
     if (_pid <= 0) return;
-    kill(_pid, SIGTERM);
+    // X servers take the lowest free display number, so a server started meanwhile by a test beside
+    // this one (in this process or another) would take this number at once, and a program of this
+    // test still starting would connect to it. A lock file naming a live process (this one) keeps
+    // servers off the number: it replaces the server's own lock while the server still holds the
+    // number, and the server is then killed outright, so that it cannot remove the lock on its
+    // way out. Its clients see their connections break all the same.
+    if (_name) {
+        const std::string path = "/tmp/.X" + _name->substr(1) + "-lock";
+        const std::string made = path + "." + std::to_string(getpid());
+        const int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0444);
+        if (fd >= 0) {
+            char text[16];
+            const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+            const bool written = write(fd, text, static_cast<std::size_t>(length)) == length;
+            close(fd);
+            if (written && rename(made.c_str(), path.c_str()) == 0)
+                _reservation = path;
+            else
+                unlink(made.c_str());
+        }
+    }
+    kill(_pid, SIGKILL);
     waitpid(_pid, nullptr, 0);
     _pid = -1;
-    if (!_name) return;
-    // X servers take the lowest free display number, so a server started meanwhile by a test beside
-    // this one would take this number at once, and a program of this test still starting would
-    // connect to it. A lock file naming a live process (this one) keeps servers off the number.
-    const std::string path = "/tmp/.X" + _name->substr(1) + "-lock";
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-    if (fd < 0) return;
-    char text[16];
-    const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-    const bool written = write(fd, text, static_cast<std::size_t>(length)) == length;
-    close(fd);
-    if (written)
-        _reservation = path;
-    else
-        unlink(path.c_str());
 }
 
 VirtualDisplay::~VirtualDisplay() {
     stop();
-    if (!_reservation.empty()) unlink(_reservation.c_str());
+    if (!_reservation.empty()) {
+        // The killed server's socket goes before the number is free again.
+        unlink(("/tmp/.X11-unix/X" + _name->substr(1)).c_str());
+        unlink(_reservation.c_str());
+    }
 }
 
 }  // namespace harness

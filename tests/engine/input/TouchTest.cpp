@@ -98,8 +98,8 @@ TEST_F(TouchTest, TouchPointsVisitsEveryTouch) {
     EXPECT_EQ(Input::get_touchOrder(), (std::vector<Int>{3, 1, 2}));
 }
 
-// A begin for an id that is still down (its end was lost) used to leave the id twice in the
-// contact order, so the one finger counted as two.
+// A begin for an id that is still down (its end was lost) replaces that touch: kept twice in the
+// contact order, the one finger would count as two.
 TEST_F(TouchTest, ABeginWithAnIdInUseReplacesTheOldTouch) {
     Gesture::enable();
     post({TouchBegin{1, 10, 10}, TouchBegin{2, 100, 100}});
