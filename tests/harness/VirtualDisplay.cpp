@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace harness {
 
@@ -56,39 +59,32 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
 
 void VirtualDisplay::stop() {
     if (_pid <= 0) return;
-    // X servers take the lowest free display number, so a server started meanwhile by a test beside
-    // this one (in this process or another) would take this number at once, and a program of this
-    // test still starting would connect to it. A lock file naming a live process (this one) keeps
-    // servers off the number: it replaces the server's own lock while the server still holds the
-    // number, and the server is then killed outright, so that it cannot remove the lock on its
-    // way out. Its clients see their connections break all the same.
-    if (_name) {
-        const std::string path = "/tmp/.X" + _name->substr(1) + "-lock";
-        const std::string made = path + "." + std::to_string(getpid());
-        const int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0444);
-        if (fd >= 0) {
-            char text[16];
-            const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-            const bool written = write(fd, text, static_cast<std::size_t>(length)) == length;
-            close(fd);
-            if (written && rename(made.c_str(), path.c_str()) == 0)
-                _reservation = path;
-            else
-                unlink(made.c_str());
-        }
-    }
-    kill(_pid, SIGKILL);
+    kill(_pid, SIGTERM);
     waitpid(_pid, nullptr, 0);
     _pid = -1;
+    if (!_name) return;
+    // An X server told to report its number takes no lock file: it takes the lowest number whose
+    // sockets it can bind, the abstract one (which no file can stand for) deciding. A server started
+    // meanwhile by a test beside this one (in this process or another) would take this number at
+    // once, and a program of this test still starting would connect to it. Bound here and never
+    // listened on, the name keeps servers off the number, and a program that connects late is
+    // refused as by a display that is gone.
+    const std::string path = "/tmp/.X11-unix/X" + _name->substr(1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.data(), path.size());  // sun_path[0] = 0: abstract
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
+        _reservation = fd;
+    else
+        close(fd);
 }
 
 VirtualDisplay::~VirtualDisplay() {
     stop();
-    if (!_reservation.empty()) {
-        // The killed server's socket goes before the number is free again.
-        unlink(("/tmp/.X11-unix/X" + _name->substr(1)).c_str());
-        unlink(_reservation.c_str());
-    }
+    if (_reservation >= 0) close(_reservation);
 }
 
 }  // namespace harness

@@ -21,14 +21,14 @@ public:
     static bool available();
     // ":N" once the server accepts connections; none when it did not start.
     const std::optional<std::string>& name() const { return _name; }
-    // Ends the server at once, as a crash or a lost machine would (its clients' connections break),
-    // and waits for it. Its display number stays reserved until this object goes: a program that
-    // connects late must find no server there, never another test's new one.
+    // Ends the server (as a user ending it would, with SIGTERM) and waits for it. Its display number
+    // stays reserved until this object goes: a program that connects late must find no server
+    // there, never another test's new one.
     void stop();
 
 private:
     pid_t _pid = -1;
-    std::string _reservation;  // the lock file that keeps the number from other servers
+    int _reservation = -1;  // the socket that keeps the number from other servers
     std::optional<std::string> _name;
 };
 
