@@ -455,8 +455,8 @@ TEST_F(ProgramRobustness, AskingOpenGlLeavesNothingBehind) {
 TEST_F(ProgramRobustness, WithinALimitedAddressSpaceTheGamePlaysIntoARound) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    // The sanitizer reserves terabytes of address space before main: no such limit lets it start.
-    if (harness::SANITIZED) GTEST_SKIP() << "the address sanitizer cannot run within an address-space limit";
+    // The sanitizers reserve terabytes of address space before main: no such limit lets them start.
+    if (harness::SANITIZED) GTEST_SKIP() << "the sanitizers cannot run within an address-space limit";
     // With the renderer left to its default (OpenGL asked, where a driver maps hundreds of MB),
     // 400 MB of address space is enough for the title, a round and a clean end.
     VirtualDisplay display("1280x720x24");

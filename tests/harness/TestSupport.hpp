@@ -22,12 +22,13 @@
 
 namespace harness {
 
-// Whether this build runs under the address sanitizer, whose allocator measures, limits and fails
-// differently from the ordinary one.
-#if defined(__SANITIZE_ADDRESS__)
+// Whether this build runs under the address or the thread sanitizer, whose allocators measure,
+// limit and fail differently from the ordinary one (a huge request ends the process instead of
+// throwing) and whose shadow memory reserves terabytes of address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool SANITIZED = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 inline constexpr bool SANITIZED = true;
 #else
 inline constexpr bool SANITIZED = false;

@@ -78,7 +78,7 @@ TEST(BitmapDataSize, ABitmapTooLargeForMemorySaysSoAndNamesItsSize) {
     const Case cases[] = {{MOST, MOST, false}, {1 << 30, 1 << 12, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " × " + std::to_string(c.height));
-        // The address sanitizer ends the process where the ordinary allocator fails.
+        // The sanitizers end the process where the ordinary allocator fails.
         if (c.reachesTheAllocator && harness::SANITIZED) continue;
         try {
             BitmapData data(c.width, c.height);
