@@ -39,6 +39,16 @@ bool readableBefore(int fd, std::chrono::steady_clock::time_point deadline) {
     }
 }
 
+// A wait of PATIENCE that runs out finds a hang, which happens rarely and under load: where the
+// program's threads stand is written to the test's standard error, where gdb is there to say it.
+void reportStuck(pid_t pid) {
+    if (std::system("command -v gdb >/dev/null 2>&1") != 0) return;
+    const std::string command = "echo 'The program (process " + std::to_string(pid) + ") is stuck here:' >&2; gdb -p " +
+                                std::to_string(pid) +
+                                " -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(Thread|#)' | head -150 >&2";
+    std::system(command.c_str());
+}
+
 }  // namespace
 
 ProgramProcess::ProgramProcess(const ProgramOptions& options) {
@@ -148,7 +158,10 @@ std::optional<int> ProgramProcess::waitFor(std::chrono::milliseconds limit) {
     if (_pid <= 0 || _status) return _status;
     // Without a process descriptor the end cannot be waited for with a deadline; started() said so.
     if (_pidFd < 0) return std::nullopt;
-    if (!readableBefore(_pidFd, std::chrono::steady_clock::now() + limit)) return std::nullopt;
+    if (!readableBefore(_pidFd, std::chrono::steady_clock::now() + limit)) {
+        if (limit >= PATIENCE) reportStuck(_pid);
+        return std::nullopt;
+    }
     int status = 0;
     if (waitpid(_pid, &status, 0) != _pid) return std::nullopt;
     _status = status;
@@ -167,6 +180,7 @@ bool ProgramProcess::waitForReady(std::chrono::milliseconds limit) {
         if (c == '\n') return line == "ready";
         line += c;
     }
+    if (limit >= PATIENCE && _pid > 0 && !_status) reportStuck(_pid);
     return false;
 }
 
