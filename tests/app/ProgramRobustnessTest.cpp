@@ -50,14 +50,8 @@ ProgramOptions onDisplay(const std::filesystem::path& exe, const std::string& di
     return options;
 }
 
-// Presses the space bar in the game's window on the given display, as a player does to go on from
-// the title and from a card.
-void pressSpace(const std::string& display) {
-    const std::string press = "DISPLAY=" + display +
-                              " timeout 10 xdotool search --sync --name '^Tessalines #Corvanta$'"
-                              " windowfocus --sync key space >/dev/null 2>&1";
-    std::system(press.c_str());
-}
+// The space bar in the game's window, as a player goes on from the title and from a card.
+void pressSpace(const std::string& display) { harness::pressKey(display, "Tessalines #Corvanta", "space"); }
 
 // From the title through the poem into the tutorial's round.
 void enterARound(const std::string& display) {
@@ -467,14 +461,16 @@ TEST_F(ProgramRobustness, WithinALimitedAddressSpaceTheGamePlaysIntoARound) {
     ProgramProcess program(options);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
-    enterARound(*display.name());
-    // The round traces its crowd and its ideas as they come.
+    // The round traces its crowd and its ideas as they come; the space bar leads there from the
+    // title, once each card has finished its fade.
     auto inARound = [&] {
         const std::string out = program.output();
         return out.find("Character:") != std::string::npos || out.find("Idea:") != std::string::npos;
     };
     const auto limit = std::chrono::steady_clock::now() + harness::PATIENCE;
-    while (!inARound() && !program.waitFor(100ms) && std::chrono::steady_clock::now() < limit) {
+    while (!inARound() && std::chrono::steady_clock::now() < limit) {
+        pressSpace(*display.name());
+        if (program.waitFor(500ms)) break;
     }
     ASSERT_TRUE(inARound()) << "no round; it wrote:\n" << program.errorOutput();
     ASSERT_FALSE(program.waitFor(0ms)) << "it ended in the round; it wrote:\n" << program.errorOutput();

@@ -62,11 +62,9 @@ TEST_F(ProgramStart, StandardOutputCarriesOnlyTraceLines) {
     ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
     // The space bar leads from the title through the poem into the tutorial, whose characters
     // trace what they hold: press it until the game has traced something.
-    const std::string press = "DISPLAY=" + *display.name() + " timeout 10 xdotool search --sync --name '^" +
-                              windowTitle + "$' windowfocus --sync key space >/dev/null 2>&1";
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (program.output().empty() && std::chrono::steady_clock::now() < deadline) {
-        std::system(press.c_str());
+        harness::pressKey(*display.name(), windowTitle, "space");
         // Between presses the cards finish their fades; the program must not end meanwhile.
         ASSERT_FALSE(program.waitFor(500ms)) << "the program ended: " << program.errorOutput();
     }

@@ -134,4 +134,12 @@ inline bool haveProgram(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Presses key (an xdotool key name) in the window titled exactly title on display, once the window
+// is there (10 s at most), as a player would.
+inline void pressKey(const std::string& display, const std::string& title, const char* key) {
+    const std::string press = "DISPLAY=" + display + " timeout 10 xdotool search --sync --name '^" + title +
+                              "$' windowfocus --sync key " + key + " >/dev/null 2>&1";
+    std::system(press.c_str());
+}
+
 }  // namespace harness
