@@ -115,9 +115,10 @@ Application::Application(const WindowConfig& config)
                                                width, height, flags));
         if (!_window->window) throw Error(std::string("cannot open a window: ") + SDL_GetError());
         DisplayWatch::watch(_window->window.get());
-        SDL_ShowWindow(_window->window.get());
-        // SDL's OpenGL renderer crashes when made for a window that is gone; the compositor draws
-        // for the moment the program needs to end.
+        // SDL's OpenGL renderer crashes when made for a window that is gone (it reads the attributes
+        // of the window without looking whether the lookup failed). It is made before the window is
+        // shown, while no one has seen it on the screen, and not at all when the window has gone
+        // already: the compositor then draws for the moment the program needs to end.
         if (_backendKind == RendererKind::GPU && DisplayWatch::windowDestroyedNow()) _backendKind = RendererKind::CPU;
         if (_backendKind == RendererKind::GPU) {
             Uint32 rendererFlags = 0;
@@ -127,6 +128,7 @@ Application::Application(const WindowConfig& config)
             // A GPU renderer that cannot be made leaves the compositor, which always works.
             if (!_window->renderer) _backendKind = RendererKind::CPU;
         }
+        SDL_ShowWindow(_window->window.get());
         // Standard output carries the game's trace alone; which renderer draws is a diagnostic.
         std::fprintf(stderr, "Drawing with %s: %s\n",
                      _backendKind == RendererKind::CPU ? "the CPU compositor" : "SDL's renderer",
