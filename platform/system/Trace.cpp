@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,25 @@ using Clock = std::chrono::steady_clock;
 const std::thread::id g_mainThread = std::this_thread::get_id();
 
 bool onMainThread() { return std::this_thread::get_id() == g_mainThread; }
+
+// A write can wait for its reader although poll said the descriptor takes more: a terminal takes
+// part of a chunk and waits for room for the rest, and a pipe polled with room can be filled by
+// another writer before the write comes. This signal, sent to the writer thread alone, makes such
+// a write return: its handler does nothing and is installed without SA_RESTART. It is a real-time
+// signal that the program uses for nothing else.
+int wakeSignal() { return SIGRTMIN + 1; }
+
+void ignoreWake(int) {}
+
+void installWake() {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = ignoreWake;
+        sigemptyset(&action.sa_mask);
+        return sigaction(wakeSignal(), &action, nullptr) == 0;
+    }();
+    (void)installed;
+}
 
 std::string formatLine(std::string_view message, std::string_view unit, int line) {
     std::string text;
@@ -102,6 +123,7 @@ private:
 
     // Caller holds _mutex.
     void startWriter() {
+        installWake();
         try {
             _thread = std::thread([this] { run(); });
             _mode = Mode::Thread;
@@ -138,10 +160,11 @@ private:
             }
             pollfd p{STDOUT_FILENO, POLLOUT, 0};
             int ready = poll(&p, 1, waitMs);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) return wrote;
+            // Interrupted, the caller decides whether to go on: at the end it may be woken to stop.
+            if (ready == 0 || (ready < 0 && errno == EINTR)) return wrote;
             ssize_t written = ready < 0 ? -1 : ::write(STDOUT_FILENO, buffer, size);
-            if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (written < 0 && errno == EINTR) return wrote;
+            if (written < 0 && errno == EAGAIN) continue;
             {
                 std::lock_guard lock(_mutex);
                 if (written <= 0) {
@@ -166,6 +189,19 @@ private:
     // The writer thread: writes while there is something to write; on the way out it keeps on only
     // while the reader takes lines.
     void run() {
+        sigset_t wake;
+        sigemptyset(&wake);
+        sigaddset(&wake, wakeSignal());
+        pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
+        writeUntilStopped();
+        {
+            std::lock_guard lock(_mutex);
+            _writerEnded = true;
+        }
+        _progress.notify_all();
+    }
+
+    void writeUntilStopped() {
         for (;;) {
             {
                 std::unique_lock lock(_mutex);
@@ -196,9 +232,16 @@ private:
                 _stopping = true;
                 _stopRequested = start;
                 _work.notify_one();
+                // Once the reader proves stalled, the writer may be held inside a write: it is woken
+                // until it ends (a wake that comes just before the write would be lost).
+                while (!_writerEnded)
+                    if (!_progress.wait_for(lock, std::chrono::milliseconds(100), [this] { return _writerEnded; }) &&
+                        stalledSince(start))
+                        pthread_kill(_thread.native_handle(), wakeSignal());
                 lock.unlock();
                 _thread.join();
                 lock.lock();
+                _writerEnded = false;
                 _stopping = false;
                 _mode = Mode::Inline;
                 return;
@@ -223,6 +266,7 @@ private:
     std::uint64_t _dropped = 0;
     Mode _mode = Mode::Unstarted;
     bool _stopping = false;
+    bool _writerEnded = false;
     Clock::time_point _stopRequested;
     Clock::time_point _lastProgress;
     std::thread _thread;

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/system/Trace.hpp"
+#include "tests/harness/ProgramProcess.hpp"
 
 namespace {
 
@@ -151,6 +154,33 @@ TEST(Trace, AStalledReaderCostsLinesNotTime) {
                                 " lines were dropped while standard output was not being read"),
               std::string::npos)
         << lines.back();
+}
+
+namespace {
+// Runs in a process of its own, which starts its trace output afresh: standard output becomes a
+// terminal whose other side nobody reads, given far more than it holds, so the writer is caught
+// inside a write that takes part of a chunk and then waits for room. The end must not wait with it.
+[[noreturn]] void traceToAnUnreadTerminalAndEnd() {
+    // A hang ends the process by the alarm, which the test tells from an exit.
+    alarm(static_cast<unsigned>(harness::PATIENCE.count()));
+    setenv("TESSALINES_TRACE_QUEUE_BYTES", "16777216", 1);
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) _exit(2);
+    const int side = open(ptsname(terminal), O_WRONLY | O_NOCTTY);
+    if (side < 0 || dup2(side, STDOUT_FILENO) < 0) _exit(3);
+    const std::string line = std::string(99, '.') + "\n";
+    for (int i = 0; i < 40000; ++i) platform::writeTraceOutput(line);
+    platform::endTraceOutput();
+    _exit(0);
+}
+}  // namespace
+
+TEST(TraceDeathTest, TheEndDoesNotWaitForATerminalThatHoldsUpAWrite) {
+    const int probe = posix_openpt(O_RDWR | O_NOCTTY);
+    if (probe < 0) GTEST_SKIP() << "this machine gives no terminals";
+    close(probe);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(traceToAnUnreadTerminalAndEnd(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Trace, FloatsPrintInTheShortestForm) {
