@@ -298,10 +298,12 @@ TEST_F(ProgramRobustness, AWindowDestroyedAtAnyMomentEndsTheProgramAsClosingItDo
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     // Another client of the window system destroys the game's window (a window manager's kill, a
-    // user's tool): while the program still sets it up (names it, maps it, waits for it to show,
-    // makes its renderer), at its first frame, and during a round, with either renderer. The moments
-    // count from the window's mapping: SDL itself reads freed replies when the window goes while
-    // SDL_CreateWindow is still making it, before the program can know of the window at all.
+    // user's tool): while the program still sets it up (maps it, waits for it to show), at its
+    // first frame, and during a round, with either renderer. The moments count from the window's
+    // mapping: SDL itself reads freed replies when the window goes while SDL_CreateWindow is still
+    // making it, before the program can know of the window at all, and its OpenGL renderer reads
+    // the attributes of a window that is gone without looking; the program makes that renderer
+    // before the window is shown.
     struct Moment {
         std::optional<std::chrono::microseconds> afterCreation;  // none: after the first frame
         bool inARound;
