@@ -102,7 +102,7 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
 
         // The message comes first, then the box, shown from a process of its own. Both are progress
         // the program makes; the limit only tells a start under the sanitizers from a hang.
-        const auto deadline = std::chrono::steady_clock::now() + 90s;
+        const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
         std::vector<pid_t> helpers;
         while (std::chrono::steady_clock::now() < deadline) {
             if (program.waitFor(0ms)) break;
@@ -118,15 +118,15 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
         ASSERT_FALSE(helpers.empty()) << "no box was shown; the program wrote:\n" << err;
 
         program.signal(number);
-        auto status = program.waitFor(20s);
-        ASSERT_TRUE(status) << "still running 20 s after the signal";
+        auto status = program.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "still running after the signal";
         EXPECT_EQ(ProgramProcess::describe(*status), "exit code 255") << program.errorOutput();
         for (pid_t helper : helpers) {
-            const bool ended = endsWithin(helper, 20s);
+            const bool ended = endsWithin(helper, harness::PATIENCE);
             EXPECT_TRUE(ended) << "process " << helper << " outlived the program";
             if (!ended) {
                 kill(helper, SIGKILL);
-                endsWithin(helper, 20s);
+                endsWithin(helper, harness::PATIENCE);
             }
         }
     }

@@ -62,14 +62,14 @@ TEST_F(ProgramStart, StandardOutputCarriesOnlyTraceLines) {
     ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
     // The space bar leads from the title through the poem into the tutorial, whose characters
     // trace what they hold: press it until the game has traced something.
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
     while (program.output().empty() && std::chrono::steady_clock::now() < deadline) {
         harness::pressKey(*display.name(), windowTitle, "space");
         // Between presses the cards finish their fades; the program must not end meanwhile.
         ASSERT_FALSE(program.waitFor(500ms)) << "the program ended: " << program.errorOutput();
     }
     program.signal(SIGTERM);
-    ASSERT_TRUE(program.waitFor(10s)) << "did not quit within 10 s";
+    ASSERT_TRUE(program.waitFor(harness::PATIENCE)) << "did not quit";
 
     const std::string out = program.output();
     ASSERT_FALSE(out.empty()) << "the game traced nothing in two minutes of key presses";
@@ -136,7 +136,7 @@ TEST_F(ProgramStart, LaysItselfOutForItsWindowOnALargerScreenWithoutAWindowManag
     EXPECT_LT(right, shot->width - 1);
     EXPECT_NEAR((left + right) / 2.0, shot->width / 2.0, 20);
     program.signal(SIGTERM);
-    EXPECT_TRUE(program.waitFor(10s)) << "did not quit within 10 s";
+    EXPECT_TRUE(program.waitFor(harness::PATIENCE)) << "did not quit";
 }
 
 }  // namespace
