@@ -315,7 +315,10 @@ std::vector<Pending> takePending() {
     std::lock_guard lock(queue.mutex);
     if (queue.dropped)
         lines.push_back(
-            {std::to_string(queue.dropped) + " lines traced on other threads were dropped", "Trace", __LINE__});
+            {std::to_string(queue.dropped) +
+                 (queue.dropped == 1 ? " line traced on another thread was" : " lines traced on other threads were") +
+                 " dropped",
+             "Trace", __LINE__});
     queue.dropped = 0;
     for (auto& entry : queue.lines) lines.push_back(std::move(entry));
     queue.lines.clear();

@@ -98,16 +98,24 @@ TEST(Trace, LinesDroppedFromOtherThreadsAreCountedInOneNoticeAtTheNextDelivery) 
         platform::trace("again", "Worker", 3);
     }).join();
     platform::deliverTraces();
+    const std::vector<std::string> afterwards = std::exchange(seen, {});
+    // One line past what the queue keeps: the notice speaks of one line.
+    const std::size_t kept = flooded.empty() ? 0 : flooded.size() - 1;
+    std::thread([kept] {
+        for (std::size_t i = 0; i <= kept; ++i) platform::trace(std::to_string(i), "Worker", 4);
+    }).join();
+    platform::deliverTraces();
     platform::setTraceFunction(std::move(old));
 
     ASSERT_GE(flooded.size(), 2u);
-    const std::size_t kept = flooded.size() - 1;
     ASSERT_LT(kept, static_cast<std::size_t>(LINES)) << "nothing was dropped: the queue is unbounded";
     EXPECT_EQ(flooded.front(), "Trace:" + std::to_string(LINES - kept) + " lines traced on other threads were dropped");
     for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(flooded[i + 1], "Worker:" + std::to_string(i)) << "line " << i;
     EXPECT_TRUE(nothingNew.empty());
-    EXPECT_EQ(seen, (std::vector<std::string>{"Worker:after", "Worker:again"}))
+    EXPECT_EQ(afterwards, (std::vector<std::string>{"Worker:after", "Worker:again"}))
         << "the dropped lines were counted again";
+    ASSERT_EQ(seen.size(), kept + 1);
+    EXPECT_EQ(seen.front(), "Trace:1 line traced on another thread was dropped");
 }
 
 TEST(Trace, AStalledReaderCostsLinesNotTime) {
