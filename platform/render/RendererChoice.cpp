@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,12 +57,6 @@ bool answerIfProbe() {
 }
 
 [[maybe_unused]] const bool g_isProbe = answerIfProbe();
-
-void endChild(pid_t child) {
-    kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-}
 
 }  // namespace
 
@@ -147,7 +140,7 @@ std::optional<std::string> probeOpenGlRenderer(const std::string& videoDrivers, 
         complete = answer.find('\n') != std::string::npos;
     }
     close(fds[0]);
-    endChild(child);
+    ProcessGuard::endChild(child);
     if (!complete) return std::nullopt;
     answer.resize(answer.find('\n'));
     if (answer.empty()) return std::nullopt;

@@ -56,9 +56,7 @@ void showBoxUntilDismissedOrSignalled(const std::string& message) {
         const pid_t ended = waitpid(box, nullptr, WNOHANG);
         if (ended == box || (ended < 0 && errno != EINTR)) return;
         if (ProcessGuard::quitSignalled()) {
-            kill(box, SIGKILL);
-            while (waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            ProcessGuard::endChild(box);
             return;
         }
         // A signal cuts the pause short; otherwise the box is checked on ten times a second.

@@ -2,6 +2,8 @@
 // Process-wide protections of the running program: its standard streams, broken pipes, and a
 // platform that ends inside main. Static service class; the process entry calls `begin` first and
 // `end` last.
+#include <sys/types.h>
+
 #include <string_view>
 
 namespace platform {
@@ -29,6 +31,8 @@ public:
     // Writes all of text to the descriptor, again after an interruption; false when the
     // descriptor refuses it (what was not written is dropped). Async-signal-safe.
     static bool writeAll(int fd, std::string_view text);
+    // Kills a child process of ours and waits for it, so that none is left running or unreaped.
+    static void endChild(pid_t child);
 };
 
 }  // namespace platform
