@@ -6,3 +6,20 @@ as_caller=()
 if ((EUID == 0)) && [[ -n "${SUDO_USER:-}" && "${SUDO_USER}" != root ]]; then
   as_caller=(sudo -u "$SUDO_USER" --preserve-env=DISPLAY,XAUTHORITY,WAYLAND_DISPLAY,XDG_RUNTIME_DIR --)
 fi
+
+# A build folder an earlier run left to another user (root, before the scripts ran the build as the
+# caller) would stop the build with "permission denied" halfway. Under sudo it is handed back to the
+# caller; without sudo, the script stops at once and says how to mend it.
+claim_build_folder() {
+  local folder=$1
+  [[ -e "$folder" ]] || return 0
+  if ((${#as_caller[@]})); then
+    if [[ -n "$(find "$folder" ! -user "$SUDO_USER" -print -quit)" ]]; then
+      echo "$folder: handing it back to $SUDO_USER (an earlier run left files of another user in it)" >&2
+      chown -R "$SUDO_USER:$(id -gn "$SUDO_USER")" "$folder"
+    fi
+  elif ((EUID != 0)) && [[ -n "$(find "$folder" ! -user "$(id -un)" -print -quit)" ]]; then
+    echo "$folder holds files of another user (left by an earlier run as root): run this script under sudo once, or remove $folder" >&2
+    exit 1
+  fi
+}

@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 source tools/as-caller.sh
+claim_build_folder build-check
 git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 "${as_caller[@]}" cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=ON \
   -DTESSALINES_WERROR=ON

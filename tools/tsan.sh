@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 source tools/as-caller.sh
+claim_build_folder build-tsan
 "${as_caller[@]}" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DTESSALINES_TSAN=ON -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=OFF
 "${as_caller[@]}" cmake --build build-tsan --target renderer_tsan_tests threads_tsan_tests

@@ -49,6 +49,10 @@ TEST(EmbedResourcesTest, ABadLineStopsItWithThePlaceAndTheCause) {
         {"IMAGE a.png extra\n", "list.txt:1: \"IMAGE a.png extra\" is not a kind (IMAGE or FONT) and a file"},
         {"IMAGE a.png\nIMAGE a_png\n", "list.txt:2: \"a_png\" and \"a.png\" make the same class name"},
         {"IMAGE missing.png\n", "cannot read "},
+        {"IMAGE a\"b.png\n", "list.txt:1: \"a\"b.png\" holds a character other than letters, digits and \"_-./\""},
+        {"IMAGE a\\b.png\n", "list.txt:1: \"a\\b.png\" holds a character other than letters, digits and \"_-./\""},
+        {"IMAGE /etc/hostname\n", "list.txt:1: \"/etc/hostname\" is not relative to the list's folder"},
+        {"IMAGE sub/../../a.png\n", "list.txt:1: \"sub/../../a.png\" climbs out of the list's folder"},
     };
     for (const Case& c : cases) {
         harness::ScopedDirectory dir;

@@ -6,9 +6,9 @@
 //   embed_resources <list> <table.cpp> <classes.inc> <depfile>
 //
 // Each line of the list is a kind, IMAGE or FONT, and a file relative to the list's folder, which
-// is also the asset's id; blank lines and lines starting with '#' are skipped. The id gives every
-// name the program knows the asset by: its class "__ASSET__" + the id with each character but
-// letters and digits made '_' ("__ASSET__graphics_debug_console_play_png"), its C++ class "ASSET_"
+// is also the asset's id (letters, digits and "_-./", never climbing out of the folder); blank lines and lines starting
+// with '#' are skipped. The id gives every name the program knows the asset by: its class "__ASSET__" + the id with
+// each character but letters and digits made '_' ("__ASSET__graphics_debug_console_play_png"), its C++ class "ASSET_"
 // + the same, and its resource "__ASSET__:bitmap_" + the class (an image) or "FONT_" + the class
 // (a font).
 //
@@ -55,6 +55,19 @@ Asset named(std::string kind, std::string id) {
     return asset;
 }
 
+// Why id cannot name an asset, or nothing. An id is written into C++ string literals and read as a
+// file under the list's folder: letters, digits and "_-./" only, relative, and never climbing out.
+std::string problemWithId(const std::string& id) {
+    for (char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.' && c != '/')
+            return "holds a character other than letters, digits and \"_-./\"";
+    const fs::path path(id);
+    if (path.is_absolute()) return "is not relative to the list's folder";
+    for (const fs::path& part : path)
+        if (part == "..") return "climbs out of the list's folder";
+    return {};
+}
+
 std::vector<Asset> readList(const fs::path& list) {
     std::ifstream in(list);
     if (!in) throw Failure("cannot read " + list.string());
@@ -68,6 +81,8 @@ std::vector<Asset> readList(const fs::path& list) {
         const std::string where = list.string() + ":" + std::to_string(number) + ": ";
         if ((kind != "IMAGE" && kind != "FONT") || !(words >> id) || (words >> extra))
             throw Failure(where + "\"" + line + "\" is not a kind (IMAGE or FONT) and a file");
+        if (const std::string problem = problemWithId(id); !problem.empty())
+            throw Failure(where + "\"" + id + "\" " + problem);
         Asset asset = named(kind, id);
         auto [other, added] = idOfClass.emplace(asset.className, id);
         if (!added) throw Failure(where + "\"" + id + "\" and \"" + other->second + "\" make the same class name");
