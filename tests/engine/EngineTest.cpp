@@ -153,7 +153,10 @@ TEST(EngineFixedStep, EnterFrameDoesNotDriveTheFixedLoop) {
     EXPECT_EQ(engine->updates, 0);
 }
 
-// An engine with two recording scenes, A and B, sharing one log.
+namespace {
+
+// An engine with two recording scenes, A and B, sharing one log. The fixture and its tests stay
+// file-local, like the scene type they hold.
 class EngineSceneSwitch : public ::testing::Test {
 protected:
     Harness h;
@@ -225,6 +228,8 @@ TEST_F(EngineSceneSwitch, NullSceneIsRejected) {
     EXPECT_THROW(engine->pushScene(nullptr), platform::Error);
     h.frame();  // and the loop goes on
 }
+
+}  // namespace
 
 TEST(EngineConstruction, FrameRateMustBePositive) {
     for (double rate : {0.0, -30.0, std::numeric_limits<double>::quiet_NaN()}) {
