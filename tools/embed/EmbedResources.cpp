@@ -6,11 +6,11 @@
 //   embed_resources <list> <table.cpp> <classes.inc> <depfile>
 //
 // Each line of the list is a kind, IMAGE or FONT, and a file relative to the list's folder, which
-// is also the asset's id (letters, digits and "_-./", never climbing out of the folder); blank lines and lines starting
-// with '#' are skipped. The id gives every name the program knows the asset by: its class "__ASSET__" + the id with
-// each character but letters and digits made '_' ("__ASSET__graphics_debug_console_play_png"), its C++ class "ASSET_"
-// + the same, and its resource "__ASSET__:bitmap_" + the class (an image) or "FONT_" + the class
-// (a font).
+// is also the asset's id (letters, digits and "_-./", never climbing out of the folder); blank
+// lines and lines starting with '#' are skipped. The id gives every name the program knows the
+// asset by: its class "__ASSET__" + the id with each character but letters and digits made '_'
+// ("__ASSET__graphics_debug_console_play_png"), its C++ class "ASSET_" + the same, and its resource
+// "__ASSET__:bitmap_" + the class (an image) or "FONT_" + the class (a font).
 //
 // The table holds one entry per asset, in the list's order: a 32-bit little-endian name length,
 // the name, a 32-bit little-endian data length and the file's bytes; eight zero bytes end it. The
@@ -55,8 +55,8 @@ Asset named(std::string kind, std::string id) {
     return asset;
 }
 
-// Why id cannot name an asset, or nothing. An id is written into C++ string literals and read as a
-// file under the list's folder: letters, digits and "_-./" only, relative, and never climbing out.
+// Why id cannot name an asset, or nothing: it is written into C++ string literals and read as a
+// file under the list's folder.
 std::string problemWithId(const std::string& id) {
     for (char c : id)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.' && c != '/')

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -169,7 +170,7 @@ namespace {
 // inside a write that takes part of a chunk and then waits for room. The end must not wait with it.
 [[noreturn]] void traceToAnUnreadTerminalAndEnd() {
     // A hang ends the process by the alarm, which the test tells from an exit.
-    alarm(static_cast<unsigned>(harness::PATIENCE.count()));
+    alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
     setenv("TESSALINES_TRACE_QUEUE_BYTES", "16777216", 1);
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) _exit(2);
