@@ -16,7 +16,8 @@ namespace harness {
 
 namespace {
 
-std::string goldenPath(const std::string& name) { return std::string(TESSALINES_GOLDEN_DIR) + "/" + name + ".png"; }
+::testing::AssertionResult compareWithFile(const Picture& actual, const std::string& path, const std::string& name,
+                                           const std::string& variant, int tolerance, int outliers, bool writeDiff);
 
 }  // namespace
 
@@ -36,12 +37,28 @@ bool writePng(const Picture& picture, const std::string& path) {
 
 ::testing::AssertionResult matchesGolden(const Picture& actual, const std::string& name, const std::string& variant,
                                          int tolerance, int outliers) {
-    const std::string path = goldenPath(name);
+    return matchesGoldenIn(TESSALINES_GOLDEN_DIR, actual, name, variant, tolerance, outliers);
+}
+
+::testing::AssertionResult matchesGoldenIn(const std::string& folder, const Picture& actual, const std::string& name,
+                                           const std::string& variant, int tolerance, int outliers) {
+    const std::string path = folder + "/" + name + ".png";
     const char* update = std::getenv("TESSALINES_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        if (!writePng(actual, path)) return ::testing::AssertionFailure() << "cannot write " << path;
-        return ::testing::AssertionSuccess() << "rewrote " << path;
-    }
+    if (!update || std::string(update) != "1")
+        return compareWithFile(actual, path, name, variant, tolerance, outliers, true);
+    // Every back end updates the same reference in turn, and they may differ within the tolerance:
+    // a reference that already passes stays as it is, so an update rewrites only the pictures that
+    // a change drew differently, and the back end that drew first keeps them.
+    if (compareWithFile(actual, path, name, variant, tolerance, outliers, false))
+        return ::testing::AssertionSuccess() << path << " unchanged";
+    if (!writePng(actual, path)) return ::testing::AssertionFailure() << "cannot write " << path;
+    return ::testing::AssertionSuccess() << "rewrote " << path;
+}
+
+namespace {
+
+::testing::AssertionResult compareWithFile(const Picture& actual, const std::string& path, const std::string& name,
+                                           const std::string& variant, int tolerance, int outliers, bool writeDiff) {
     auto bytes = platform::ByteArray::readFile(path);
     if (!bytes)
         return ::testing::AssertionFailure()
@@ -79,6 +96,7 @@ bool writePng(const Picture& picture, const std::string& path) {
         }
     }
     if (bad <= outliers) return ::testing::AssertionSuccess();
+    if (!writeDiff) return ::testing::AssertionFailure() << name << ": " << bad << " pixels differ";
     std::string diffPath =
         std::string(TESSALINES_DIFF_DIR) + "/" + name + (variant.empty() ? "" : "_" + variant) + ".diff.png";
     writePng(diff, diffPath);
@@ -89,5 +107,7 @@ bool writePng(const Picture& picture, const std::string& path) {
                                          << " (largest difference " << worst << "; first at " << firstX << "," << firstY
                                          << ": " << at.str() << "); diff picture: " << diffPath;
 }
+
+}  // namespace
 
 }  // namespace harness

@@ -3,7 +3,9 @@
 // `tolerance`; up to `outliers` pixels may differ by more (rasterisers disagree on a few edge
 // pixels). On a mismatch the test fails with the path of a diff picture written under the build
 // tree: the expected image, the actual one and the difference side by side, differences in red.
-// TESSALINES_UPDATE_GOLDEN=1 in the environment rewrites the reference instead of comparing.
+// TESSALINES_UPDATE_GOLDEN=1 in the environment writes the picture as the reference instead of
+// comparing, unless the reference already matches it (the comparison would pass): that file is left
+// as it is, so an update rewrites only the pictures that a change drew differently.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +23,9 @@ struct Picture {
 // variant names the diff picture apart (the back end that drew it) and may be empty.
 ::testing::AssertionResult matchesGolden(const Picture& actual, const std::string& name,
                                          const std::string& variant = "", int tolerance = 2, int outliers = 0);
+// The same with the references in folder (the tests of the comparison itself).
+::testing::AssertionResult matchesGoldenIn(const std::string& folder, const Picture& actual, const std::string& name,
+                                           const std::string& variant = "", int tolerance = 2, int outliers = 0);
 
 // Writes picture as a PNG; false when the file cannot be written.
 bool writePng(const Picture& picture, const std::string& path);
