@@ -2,9 +2,10 @@
 # Builds the threaded tests with ThreadSanitizer in a tree of their own (it cannot share one with
 # AddressSanitizer) and runs them: the CPU compositor and its worker pool, the rasteriser, and the
 # conformance and parity suites of both back ends (a program of the platform layer alone); then
-# trace lines from those workers and the asset loader reaching the debug console, and the loader
-# stopped mid-load (a program of the whole stack, headless). Any report fails the run. Under sudo,
-# only the install runs as root, as in tools/test.sh.
+# trace lines from those workers and the asset loader reaching the debug console, standard output's
+# writer and its queue, and the asset loader (its results, a failing load, live reload beside it,
+# quitting mid-load), in a program of the whole stack, headless. Any report fails the run. Under
+# sudo, only the install runs as root, as in tools/test.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
