@@ -1,6 +1,7 @@
 // Process entry: runs the program and turns an error that nothing handled into the "Error" box
-// and exit code -1. Closing the window ends the program normally (exit code 0). The program's
-// threads and the platform end here too, before static destructors and exit handlers run.
+// and a return of -1 (exit status 255). Closing the window ends the program normally (status 0).
+// The program's threads and the platform end here too, before static destructors and exit handlers
+// run.
 #include <exception>
 #include <new>
 
