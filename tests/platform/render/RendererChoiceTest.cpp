@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@
 
 using namespace platform;
 using namespace std::chrono_literals;
+
+namespace platform {
+// For the expectations' messages.
+void PrintTo(OpenGlAnswer::Kind kind, std::ostream* out) {
+    *out << (kind == OpenGlAnswer::Kind::Renderer   ? "Renderer"
+             : kind == OpenGlAnswer::Kind::NoOpenGl ? "NoOpenGl"
+                                                    : "Unanswered");
+}
+}  // namespace platform
 
 namespace {
 
