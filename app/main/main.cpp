@@ -1,9 +1,11 @@
 // Process entry: runs the program and turns an error that nothing handled into the "Error" box
 // and a return of -1 (exit status 255). Closing the window ends the program normally (status 0).
-// The program's threads and the platform end here too, before static destructors and exit handlers
-// run.
+// The program's threads and the platform end here too, before the box and before static
+// destructors and exit handlers run.
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "app/ApplicationMain.hpp"
 #include "app/DefaultAssetLibrary.hpp"
@@ -13,21 +15,22 @@
 #include "platform/system/System.hpp"
 
 namespace {
-int run() {
+// Runs the program; an error that nothing handled is written to standard error at once and its
+// message returned, for the box.
+std::optional<std::string> run() {
+    std::optional<std::string> error;
     try {
         ApplicationMain::main();
     } catch (const std::bad_alloc&) {
         // Where nothing named what was being made.
-        platform::showFatalError("out of memory");
-        return -1;
-    } catch (const std::exception& error) {
-        platform::showFatalError(error.what());
-        return -1;
+        error = "out of memory";
+    } catch (const std::exception& failure) {
+        error = failure.what();
     } catch (...) {
-        platform::showFatalError("Unknown error");
-        return -1;
+        error = "Unknown error";
     }
-    return 0;
+    if (error) platform::reportFatalError(*error);
+    return error;
 }
 }  // namespace
 
@@ -35,10 +38,12 @@ int main(int argc, char** argv) {
     platform::ProcessGuard::begin();
     ReadySignal::claim();
     platform::System::setArgs(argc, argv);
-    int status = run();
+    const std::optional<std::string> error = run();
     // Whichever way the program left its loop, the asset loader may be mid-load: its thread ends
     // here, before the platform does (which ends the platform's own threads).
     DefaultAssetLibrary::stopWorker();
     platform::ProcessGuard::end();
-    return status;
+    // Only now, with no other thread left to hold a lock across its fork, the box.
+    if (error) platform::showFatalErrorBox(*error);
+    return error ? -1 : 0;
 }

@@ -3,8 +3,8 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,38 +25,72 @@ namespace platform {
 namespace {
 
 // Set in the probe's child process, to the value of SDL's video driver hint it may use.
-constexpr const char* PROBE_VARIABLE = "TESSALINES_OPENGL_PROBE";
+constexpr std::string_view PROBE_VARIABLE = "TESSALINES_OPENGL_PROBE";
+// The child's one line of answer starts with one of these.
+constexpr std::string_view RENDERER_ANSWER = "renderer: ";
+constexpr std::string_view NONE_ANSWER = "none: ";
 
-// Makes a hidden window and an OpenGL context to read the renderer string; nullopt when there is
-// no OpenGL. Runs in the probe's child only.
-std::optional<std::string> askOpenGlHere() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::nullopt;
-    std::optional<std::string> result;
-    if (SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN)) {
-        if (SDL_GL_CreateContext(window)) {
-            using GetString = const unsigned char* (*)(unsigned int);
-            constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
-            if (auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
-                if (const unsigned char* name = getString(GL_RENDERER_NAME))
-                    result = reinterpret_cast<const char*>(name);
-        }
-    }
-    return result;
+std::string sdlReason(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+// Makes a hidden window and an OpenGL context to read the renderer string: the child's answer
+// line, without its end. Runs in the probe's child only.
+std::string askOpenGlHere() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string(NONE_ANSWER) + sdlReason("no video");
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return std::string(NONE_ANSWER) + sdlReason("no OpenGL window");
+    if (!SDL_GL_CreateContext(window)) return std::string(NONE_ANSWER) + sdlReason("no OpenGL context");
+    using GetString = const unsigned char* (*)(unsigned int);
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(GL_RENDERER_NAME) : nullptr;
+    if (!name) return std::string(NONE_ANSWER) + "OpenGL names no renderer";
+    std::string answer = std::string(RENDERER_ANSWER) + reinterpret_cast<const char*>(name);
+    std::replace(answer.begin(), answer.end(), '\n', ' ');
+    return answer;
 }
 
-// The child's whole life, before main and anything of the program starts: it answers on standard
-// output (a pipe to the parent) and ends without running exit handlers, which would talk to the
-// driver it leaves behind.
-bool answerIfProbe() {
-    const char* drivers = std::getenv(PROBE_VARIABLE);
-    if (!drivers) return false;
+// The child's whole life. A constructor of the first priority a program may use runs before main
+// and before every static initialiser of the program (none has a priority), whatever the order of
+// their files at the link: nothing of the program has started when it answers. It answers on
+// standard output (a pipe to the parent) and ends without running exit handlers, which would talk
+// to the driver it leaves behind.
+[[gnu::constructor(101)]] void answerIfProbe() {
+    const char* drivers = std::getenv(PROBE_VARIABLE.data());
+    if (!drivers) return;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (*drivers) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
-    if (auto name = askOpenGlHere()) ProcessGuard::writeAll(STDOUT_FILENO, *name + "\n");
+    // The drivers the parent will open its window with, whatever the environment says.
+    if (*drivers) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
+    ProcessGuard::writeAll(STDOUT_FILENO, askOpenGlHere() + "\n");
     _exit(0);
 }
 
-[[maybe_unused]] const bool g_isProbe = answerIfProbe();
+OpenGlAnswer unanswered(std::string why) { return {OpenGlAnswer::Kind::Unanswered, std::move(why)}; }
+
+std::string describeLimit(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+    return std::to_string(limit.count()) + " ms";
+}
+
+std::string describeEnd(const std::optional<int>& status) {
+    if (!status) return "its end could not be seen";
+    if (WIFEXITED(*status)) return "exit code " + std::to_string(WEXITSTATUS(*status));
+    if (WIFSIGNALED(*status))
+        return "killed by signal " + std::to_string(WTERMSIG(*status)) + ", " + strsignal(WTERMSIG(*status));
+    return "wait status " + std::to_string(*status);
+}
+
+OpenGlAnswer parseAnswer(std::string_view line) {
+    if (line.starts_with(RENDERER_ANSWER)) {
+        line.remove_prefix(RENDERER_ANSWER.size());
+        if (line.empty()) return unanswered("its probe gave an empty renderer name");
+        return {OpenGlAnswer::Kind::Renderer, std::string(line)};
+    }
+    if (line.starts_with(NONE_ANSWER))
+        return {OpenGlAnswer::Kind::NoOpenGl, std::string(line.substr(NONE_ANSWER.size()))};
+    if (line.empty()) return unanswered("its probe gave an empty answer");
+    constexpr std::size_t QUOTED = 80;
+    return unanswered("its probe's answer was not understood: \"" + std::string(line.substr(0, QUOTED)) + "\"");
+}
 
 }  // namespace
 
@@ -68,8 +102,7 @@ bool isSoftwareOpenGl(std::string_view glRenderer) {
     return false;
 }
 
-RendererChoice chooseRenderer(const char* env, bool headless,
-                              const std::function<std::optional<std::string>()>& askOpenGl) {
+RendererChoice chooseRenderer(const char* env, bool headless, const std::function<OpenGlAnswer()>& askOpenGl) {
     std::string note;
     if (env && *env) {
         const std::string_view value(env);
@@ -78,73 +111,99 @@ RendererChoice chooseRenderer(const char* env, bool headless,
         if (value != "gpu") note = "unknown TESSALINES_RENDERER \"" + std::string(value) + "\" (use cpu or gpu); ";
     }
     if (headless) return {RendererKind::CPU, note + "headless"};
-    const std::optional<std::string> gl = askOpenGl();
-    if (!gl) return {RendererKind::CPU, note + "no OpenGL"};
-    if (isSoftwareOpenGl(*gl)) return {RendererKind::CPU, note + "software OpenGL (" + *gl + ")"};
-    return {RendererKind::GPU, note + "OpenGL on " + *gl, true};
+    const OpenGlAnswer gl = askOpenGl();
+    switch (gl.kind) {
+        case OpenGlAnswer::Kind::Unanswered:
+            return {RendererKind::CPU, note + "OpenGL unknown: " + gl.detail};
+        case OpenGlAnswer::Kind::NoOpenGl:
+            return {RendererKind::CPU, note + "no OpenGL" + (gl.detail.empty() ? "" : " (" + gl.detail + ")")};
+        case OpenGlAnswer::Kind::Renderer:
+            if (isSoftwareOpenGl(gl.detail)) return {RendererKind::CPU, note + "software OpenGL (" + gl.detail + ")"};
+            return {RendererKind::GPU, note + "OpenGL on " + gl.detail, true};
+    }
+    return {RendererKind::CPU, note + "OpenGL unknown"};
 }
 
-std::optional<std::string> probeOpenGlRenderer(const std::string& videoDrivers, std::chrono::milliseconds limit,
-                                               const std::function<bool()>& abandon) {
+OpenGlAnswer probeOpenGlRenderer(const std::string& videoDrivers, std::chrono::milliseconds limit,
+                                 const std::function<bool()>& abandon) {
+    return probeOpenGlRendererWith("/proc/self/exe", {"tessalines-opengl-probe"}, videoDrivers, limit, abandon);
+}
+
+OpenGlAnswer probeOpenGlRendererWith(const std::string& program, const std::vector<std::string>& argv,
+                                     const std::string& videoDrivers, std::chrono::milliseconds limit,
+                                     const std::function<bool()>& abandon) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    // Everything is made before the spawn: the child gets this environment plus the probe's
-    // variable, the pipe as standard output, and standard error silenced (a driver's complaints
-    // about its own start are not the program's).
+    if (pipe2(fds, O_CLOEXEC) != 0) return unanswered(std::string("no pipe for its probe: ") + std::strerror(errno));
+    // Everything is made before the spawn: the child gets this environment with the probe's
+    // variable in place of any it had, the pipe as standard output, and standard error silenced (a
+    // driver's complaints about its own start are not the program's).
+    const std::string variablePrefix = std::string(PROBE_VARIABLE) + "=";
     std::vector<std::string> settings;
     for (char** variable = environ; *variable; ++variable)
-        if (std::strncmp(*variable, PROBE_VARIABLE, std::strlen(PROBE_VARIABLE)) != 0) settings.emplace_back(*variable);
-    settings.push_back(std::string(PROBE_VARIABLE) + "=" + videoDrivers);
+        if (!std::string_view(*variable).starts_with(variablePrefix)) settings.emplace_back(*variable);
+    settings.push_back(variablePrefix + videoDrivers);
     std::vector<char*> envp;
     for (auto& setting : settings) envp.push_back(setting.data());
     envp.push_back(nullptr);
-    char name[] = "tessalines-opengl-probe";
-    char* argv[] = {name, nullptr};
+    std::vector<std::string> arguments = argv;
+    std::vector<char*> args;
+    for (auto& argument : arguments) args.push_back(argument.data());
+    args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // Signals the program ignores stay ignored in the child; its own handlers do not exist there.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, number);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // No spawn attributes: the program's handlers do not exist in the child (exec sets their
+    // signals back to the default), and signals the program ignores stay ignored there. Its
+    // ignored SIGPIPE makes a parent that stopped reading an error of the child's one write.
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, &attributes, argv, envp.data());
-    posix_spawnattr_destroy(&attributes);
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
         close(fds[0]);
-        return std::nullopt;
+        return unanswered(std::string("cannot start its probe: ") + std::strerror(spawned));
     }
     std::string answer;
-    bool complete = false;
+    std::string failure;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!complete && !abandon()) {
+    for (;;) {
+        if (abandon()) {
+            failure = "asking was abandoned as the program quits";
+            break;
+        }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        if (left.count() <= 0) {
+            failure = "its probe gave no answer within " + describeLimit(limit);
+            break;
+        }
         pollfd p{fds[0], POLLIN, 0};
         const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
-        if (ready < 0 && errno != EINTR) break;
+        if (ready < 0 && errno != EINTR) {
+            failure = std::string("cannot wait for its probe's answer: ") + std::strerror(errno);
+            break;
+        }
         if (ready <= 0) continue;
         char buffer[256];
         const ssize_t got = read(fds[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // the child ended without a whole answer
+        if (got < 0) {
+            failure = std::string("cannot read its probe's answer: ") + std::strerror(errno);
+            break;
+        }
+        if (got == 0) break;  // the child ended, or closed its end
         answer.append(buffer, static_cast<std::size_t>(got));
-        complete = answer.find('\n') != std::string::npos;
+        if (answer.find('\n') != std::string::npos) break;
     }
     close(fds[0]);
-    ProcessGuard::endChild(child);
-    if (!complete) return std::nullopt;
-    answer.resize(answer.find('\n'));
-    if (answer.empty()) return std::nullopt;
-    return answer;
+    // A child that closed the pipe by ending keeps its own wait status through the kill.
+    const std::optional<int> status = ProcessGuard::endChild(child);
+    const auto end = answer.find('\n');
+    if (end != std::string::npos) return parseAnswer(std::string_view(answer).substr(0, end));
+    if (!failure.empty()) return unanswered(failure);
+    return unanswered("its probe ended without " + std::string(answer.empty() ? "an" : "a whole") + " answer (" +
+                      describeEnd(status) + ")");
 }
 
 std::unique_ptr<RenderBackend> makeBackend(RendererKind kind, SDL_Window* window, SDL_Renderer* renderer) {

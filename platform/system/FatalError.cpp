@@ -45,6 +45,8 @@ void watchForks() {
 
 // Shows the box from a child and waits until someone dismisses it, or until a quit signal comes:
 // then the box goes (its process, and SDL's below it, end with it) and the program goes on ending.
+// No time limit: a user may read the box for as long as they like, and a program the user cannot
+// see is still ended by a quit signal, or outright, which its processes do not outlive.
 void showBoxUntilDismissedOrSignalled(const std::string& message) {
     const pid_t box = fork();
     if (box < 0) return;
@@ -66,9 +68,12 @@ void showBoxUntilDismissedOrSignalled(const std::string& message) {
 
 }  // namespace
 
-void showFatalError(const std::string& message) {
+void reportFatalError(const std::string& message) {
     std::fprintf(stderr, "Error: %s\n", message.c_str());
     std::fflush(stderr);
+}
+
+void showFatalErrorBox(const std::string& message) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (noDisplay || (driver && DisplayWatch::drawsOffScreen(driver))) return;

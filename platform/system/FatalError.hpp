@@ -1,10 +1,18 @@
 #pragma once
 // The last stop of an error that nothing handled: the message goes to standard error and, when a
-// display is there to show it, into a modal box titled "Error" with one OK button.
+// display is there to show it, into a modal box titled "Error" with one OK button, in two steps
+// since the box must wait until the program's threads have ended.
 #include <string>
 
 namespace platform {
 
-void showFatalError(const std::string& message);
+// Writes "Error: <message>" to standard error, at once.
+void reportFatalError(const std::string& message);
+
+// Shows message in the "Error" box when a display is there to show it, and returns once the box is
+// dismissed or a quit signal comes (which closes it), however long the user takes to read it. The
+// box is shown from a forked process, which keeps every lock another thread held at the fork
+// forever: call it only once every other thread of the program has ended (ProcessGuard::end).
+void showFatalErrorBox(const std::string& message);
 
 }  // namespace platform

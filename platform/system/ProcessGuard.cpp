@@ -43,9 +43,15 @@ bool ProcessGuard::writeAll(int fd, std::string_view text) {
     return true;
 }
 
-void ProcessGuard::endChild(pid_t child) {
+std::optional<int> ProcessGuard::endChild(pid_t child) {
+    // A caller's "no child yet" (-1, 0) must never reach kill or waitpid, where it means every
+    // process of the user, or the caller's whole process group.
+    if (child <= 0) return std::nullopt;
     kill(child, SIGKILL);
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    for (;;) {
+        if (waitpid(child, &status, 0) == child) return status;
+        if (errno != EINTR) return std::nullopt;
     }
 }
 

@@ -4,6 +4,7 @@
 // `end` last.
 #include <sys/types.h>
 
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -31,8 +32,11 @@ public:
     // Writes all of text to the descriptor, again after an interruption; false when the
     // descriptor refuses it (what was not written is dropped). Async-signal-safe.
     static bool writeAll(int fd, std::string_view text);
-    // Kills a child process of ours and waits for it, so that none is left running or unreaped.
-    static void endChild(pid_t child);
+    // Kills a child process of ours and waits for it, so that none is left running or unreaped: its
+    // wait status (a child that had ended by itself keeps its own), or nullopt when child names no
+    // single process (a pid <= 0 would name a process group or every process of the user, and is
+    // refused without a signal sent) or could not be waited for.
+    static std::optional<int> endChild(pid_t child);
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The built program stopped by a broken asset: standard error names the asset and the cause, and
-// the "Error" box it then waits on closes on a quit signal and leaves no process behind.
+// the "Error" box it then waits on, shown once the program's other threads have ended, closes on
+// a quit signal and leaves no process behind, nor when the program is killed outright.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -42,6 +43,14 @@ std::vector<pid_t> descendants(pid_t pid) {
         }
     }
     return found;
+}
+
+// The number of threads a process runs.
+long threadsOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
+    return 0;
 }
 
 // Makes this test process the one that adopts the orphans of the processes it starts, while it
@@ -89,7 +98,8 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
 
     // Whichever quit signal comes while the box shows (a terminal closed, a session ending, an
     // interrupt), the box goes, its processes end, and the program ends with the error's code.
-    for (int number : {SIGHUP, SIGTERM, SIGINT}) {
+    // Killed outright, the program cannot close its box: the box's processes must not outlive it.
+    for (int number : {SIGHUP, SIGTERM, SIGINT, SIGKILL}) {
         SCOPED_TRACE(strsignal(number));
         VirtualDisplay display;
         ASSERT_TRUE(display.name()) << "Xvfb did not start";
@@ -104,10 +114,12 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
         // the program makes; the limit only tells a start under the sanitizers from a hang.
         const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
         std::vector<pid_t> helpers;
+        long threads = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             if (program.waitFor(0ms)) break;
             if (program.errorOutput().find("Error: ") != std::string::npos) {
                 helpers = descendants(program.pid());
+                threads = threadsOf(program.pid());
                 if (!helpers.empty()) break;
             }
             std::this_thread::sleep_for(20ms);
@@ -116,11 +128,16 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
         EXPECT_NE(err.find("Error: cannot load graphics/titre.jpg: "), std::string::npos) << err;
         EXPECT_EQ(err.find("Unknown image asset"), std::string::npos) << err;
         ASSERT_FALSE(helpers.empty()) << "no box was shown; the program wrote:\n" << err;
+        // The box's process is forked: a thread of the program still running then (the asset
+        // loader, standard output's writer, the compositor's workers) could hold a lock that the
+        // box's process then waits on forever, allocating or loading a library.
+        EXPECT_EQ(threads, 1) << "the box was forked while other threads ran";
 
         program.signal(number);
         auto status = program.waitFor(harness::PATIENCE);
         ASSERT_TRUE(status) << "still running after the signal";
-        EXPECT_EQ(ProgramProcess::describe(*status), "exit code 255") << program.errorOutput();
+        EXPECT_EQ(ProgramProcess::describe(*status), number == SIGKILL ? "killed by signal 9" : "exit code 255")
+            << program.errorOutput();
         for (pid_t helper : helpers) {
             const bool ended = endsWithin(helper, harness::PATIENCE);
             EXPECT_TRUE(ended) << "process " << helper << " outlived the program";

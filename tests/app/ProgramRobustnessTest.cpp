@@ -429,8 +429,16 @@ TEST_F(ProgramRobustness, AskingOpenGlLeavesNothingBehind) {
     auto asked = measure(true);
     auto told = measure(false);
     ASSERT_TRUE(asked && told);
-    if (asked->second.find("software OpenGL") == std::string::npos)
-        GTEST_SKIP() << "this machine's OpenGL is not a software one: " << asked->second;
+    // A question that failed (no answer in time, a crashed probe) is a fault, reported with its
+    // cause; only a machine whose OpenGL really is missing, or a hardware one, has nothing to show.
+    std::string choice;
+    std::istringstream lines(asked->second);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Drawing with ", 0) == 0) choice = line;
+    ASSERT_EQ(choice.find("OpenGL unknown"), std::string::npos) << choice;
+    ASSERT_NE(choice, "") << "no line about the renderer; it wrote:\n" << asked->second;
+    if (choice.find("software OpenGL (") == std::string::npos)
+        GTEST_SKIP() << "this machine's OpenGL is missing or not a software one: " << choice;
     const Footprint& a = asked->first;
     const Footprint& t = told->first;
     for (const std::string& name : a.threadNames)
