@@ -122,8 +122,11 @@ def environment(cores, display):
 
 def fps_of(program, count, mode, path, cores, display):
     argv = [program, str(count), mode, path] + ([] if display else ["--headless"])
-    out = subprocess.run(pinned(argv, cores), capture_output=True, text=True, timeout=120,
-                         env=environment(cores, display)).stdout
+    try:
+        out = subprocess.run(pinned(argv, cores), capture_output=True, text=True, timeout=120,
+                             env=environment(cores, display)).stdout
+    except subprocess.TimeoutExpired:
+        out = ""
     m = LINE.search(out)
     fields = dict(kv.split("=", 1) for kv in m.group(0).split() if "=" in kv) if m else {}
     return float(fields.get("fps", 0))
