@@ -67,6 +67,8 @@ struct Span {
 using SpanFunction = void (*)(const Span&, std::uint32_t* dst, int n, std::uint32_t u, std::uint32_t v);
 
 struct SpanTable {
+    // Whose kernels these are: the tests check that each set draws with its own.
+    Isa isa;
     SpanFunction f[3][2][OP_COUNT];  // [Sample][modulated][Op]
     SpanFunction get(Sample s, bool modulated, Op op) const {
         return f[static_cast<int>(s)][modulated][static_cast<int>(op)];
@@ -80,8 +82,9 @@ constexpr void fillOps(SpanTable& t, std::index_sequence<O...>) {
 }
 
 template <template <Sample, bool, Op> class Kernel>
-constexpr SpanTable makeTable() {
+constexpr SpanTable makeTable(Isa isa) {
     SpanTable t{};
+    t.isa = isa;
     constexpr auto ops = std::make_index_sequence<OP_COUNT>{};
     fillOps<Kernel, Sample::STRAIGHT, false>(t, ops);
     fillOps<Kernel, Sample::STRAIGHT, true>(t, ops);

@@ -195,7 +195,7 @@ struct Avx2Span {
 
 }  // namespace
 
-constexpr SpanTable AVX2_SPANS = makeTable<Avx2Span>();
+constexpr SpanTable AVX2_SPANS = makeTable<Avx2Span>(Isa::AVX2);
 
 }  // namespace platform::raster
 

@@ -188,7 +188,7 @@ struct Avx512Span {
 
 }  // namespace
 
-constexpr SpanTable AVX512_SPANS = makeTable<Avx512Span>();
+constexpr SpanTable AVX512_SPANS = makeTable<Avx512Span>(Isa::AVX512);
 
 }  // namespace platform::raster
 

@@ -52,6 +52,6 @@ struct ScalarSpan {
 
 }  // namespace
 
-constexpr SpanTable SCALAR_SPANS = makeTable<ScalarSpan>();
+constexpr SpanTable SCALAR_SPANS = makeTable<ScalarSpan>(Isa::SCALAR);
 
 }  // namespace platform::raster

@@ -147,7 +147,7 @@ struct Sse2Span {
 
 }  // namespace
 
-constexpr SpanTable SSE2_SPANS = makeTable<Sse2Span>();
+constexpr SpanTable SSE2_SPANS = makeTable<Sse2Span>(Isa::SSE2);
 
 }  // namespace platform::raster
 
