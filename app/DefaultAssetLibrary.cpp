@@ -50,6 +50,28 @@ DefaultAssetLibrary::AssetClass fontClass() {
             [] { Font::registerFont<T>(); }};
 }
 
+// Whether an asset of kind `known` may stand for one of kind `asked`: every asset is bytes, a sound
+// and a music stand for each other, and bytes may be read as text.
+bool answersAs(AssetType known, AssetType asked) {
+    if (asked == known) return true;
+    switch (asked) {
+        case AssetType::BINARY:
+            return true;
+        case AssetType::MUSIC:
+        case AssetType::SOUND:
+            return known == AssetType::MUSIC || known == AssetType::SOUND;
+        case AssetType::TEXT:
+            return known == AssetType::BINARY;
+        case AssetType::FONT:
+        case AssetType::IMAGE:
+        case AssetType::MOVIE_CLIP:
+        case AssetType::TEMPLATE:
+        case AssetType::COUNT:
+            return false;
+    }
+    return false;
+}
+
 [[noreturn]] void invalidCast() { throw Error("Invalid Cast"); }
 
 std::string entryName(std::uint64_t entry) { return "manifest entry " + std::to_string(entry); }
@@ -112,11 +134,7 @@ DefaultAssetLibrary::Lookup DefaultAssetLibrary::lookup(const std::string& id) c
 bool DefaultAssetLibrary::existsLocked(const std::string& id, std::optional<AssetType> type) const {
     auto it = _type.find(id);
     if (it == _type.end()) return false;
-    AssetType known = it->second;
-    if (!type || *type == known || *type == AssetType::BINARY) return true;
-    auto isSound = [](AssetType t) { return t == AssetType::SOUND || t == AssetType::MUSIC; };
-    if (isSound(*type) && isSound(known)) return true;
-    return known == AssetType::BINARY && *type == AssetType::TEXT;
+    return !type || answersAs(it->second, *type);
 }
 
 bool DefaultAssetLibrary::exists(const std::string& id, std::optional<AssetType> type) const {

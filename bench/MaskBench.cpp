@@ -35,8 +35,12 @@ void pairQuery(benchmark::State& state, Kind a, Kind b) {
 const bool pairsRegistered = [] {
     for (int i = 0; i < KINDS; ++i)
         for (int j = 0; j < KINDS; ++j)
-            benchmark::RegisterBenchmark((std::string("BM_MaskQuery/") + names[i] + "/" + names[j]).c_str(), pairQuery,
-                                         static_cast<Kind>(i), static_cast<Kind>(j));
+            benchmark::RegisterBenchmark((std::string("BM_MaskQuery/")
+                                              .append(shortName(static_cast<Kind>(i)))
+                                              .append("/")
+                                              .append(shortName(static_cast<Kind>(j))))
+                                             .c_str(),
+                                         pairQuery, static_cast<Kind>(i), static_cast<Kind>(j));
     return true;
 }();
 

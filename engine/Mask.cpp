@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/Entity.hpp"
+#include "engine/masks/Masklist.hpp"
 
 namespace com::quorvel {
 
@@ -34,7 +35,7 @@ const Mask::CheckEntry* Mask::CheckMap::find(std::string_view name) const noexce
 
 const Mask::CheckMap& Mask::checks() {
     static const CheckMap map{{Mask::CLASS_NAME, &bind<Mask, Mask, &Mask::collideMask>},
-                              {"com.quorvel.masks.Masklist", &bind<Mask, Mask, &Mask::collideMasklist>}};
+                              {masks::Masklist::CLASS_NAME, &bind<Mask, Mask, &Mask::collideMasklist>}};
     return map;
 }
 

@@ -10,6 +10,8 @@
 set(TESSALINES_EMBEDDED_DIR ${CMAKE_SOURCE_DIR}/app/embedded)
 add_executable(embed_resources ${CMAKE_SOURCE_DIR}/tools/embed/EmbedResources.cpp)
 target_compile_options(embed_resources PRIVATE ${TESSALINES_WARNINGS})
+# The kinds' names and values come from the platform's one table of them (a header alone).
+target_include_directories(embed_resources PRIVATE ${TESSALINES_INCLUDE_ROOT}/platform-public)
 set(embedded_table ${CMAKE_BINARY_DIR}/generated/EmbeddedResourceTable.cpp)
 set(embedded_classes ${CMAKE_BINARY_DIR}/generated/app/EmbeddedAssets.inc)
 add_custom_command(OUTPUT ${embedded_table} ${embedded_classes}
@@ -44,6 +46,7 @@ add_custom_target(embedded_assets
 #   cmake --build build --target manifest
 add_executable(make_manifest ${CMAKE_SOURCE_DIR}/tools/manifest/MakeManifest.cpp)
 target_compile_options(make_manifest PRIVATE ${TESSALINES_WARNINGS})
+target_include_directories(make_manifest PRIVATE ${TESSALINES_INCLUDE_ROOT}/platform-public)
 add_custom_target(manifest
   COMMAND make_manifest ${CMAKE_SOURCE_DIR}/assets
   COMMENT "Writing assets/manifest"

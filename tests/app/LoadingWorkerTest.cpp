@@ -6,9 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include "app/DefaultAssetLibrary.hpp"
@@ -227,6 +231,75 @@ TEST(LoadingWorker, WithoutThreadsTheLoadsAreDoneOnTheMainThread) {
     EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << text << child.errorOutput();
     EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text << child.errorOutput();
 #endif
+}
+
+// Records the loads that go to the worker's queue.
+class QueueWatch : public DefaultAssetLibrary {
+public:
+    void _load(Loader loader, const std::string& id, AnyHandler handler) override {
+        queued.push_back(id);
+        DefaultAssetLibrary::_load(std::move(loader), id, std::move(handler));
+    }
+    std::vector<std::string> queued;
+};
+
+// Asks the library for an asset of the kind through that kind's loader; `arrived` gets whether an
+// asset came back. A kind without a loader of its own is read as its bytes.
+void loadAs(DefaultAssetLibrary& lib, platform::AssetType kind, const std::string& id,
+            std::function<void(bool)> arrived) {
+    using platform::AssetType;
+    auto some = [arrived](const auto& asset) { arrived(asset != nullptr); };
+    switch (kind) {
+        case AssetType::IMAGE:
+            return lib.loadBitmapData(id, some);
+        case AssetType::FONT:
+            return lib.loadFont(id, some);
+        case AssetType::MUSIC:
+            return lib.loadMusic(id, some);
+        case AssetType::SOUND:
+            return lib.loadSound(id, some);
+        case AssetType::TEXT:
+            return lib.loadText(id, [arrived](std::optional<std::string> text) { arrived(text.has_value()); });
+        case AssetType::BINARY:
+        case AssetType::MOVIE_CLIP:
+        case AssetType::TEMPLATE:
+            return lib.loadBytes(id, some);
+        case AssetType::COUNT:
+            break;
+    }
+    ADD_FAILURE() << "no loader for kind " << static_cast<int>(kind);
+}
+
+// A manifest entry of every kind is loaded on the worker and handed back.
+TEST_F(LoadingWorkerTest, EveryKindLoadsOnTheWorker) {
+    const std::filesystem::path embedded = std::filesystem::path(TESSALINES_SOURCE_DIR) / "app" / "embedded";
+    auto bytesOf = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::string manifest = "a";
+    for (const auto& entry : platform::AssetTypes::table) {
+        const std::string id(entry.name);
+        if (entry.value == platform::AssetType::IMAGE)
+            dir.write(id, bytesOf(embedded / "graphics" / "debug" / "console_play.png"));
+        else if (entry.value == platform::AssetType::FONT)
+            dir.write(id, bytesOf(embedded / "font" / "pixel.ttf"));
+        else
+            dir.write(id, std::string("Zuv hesite"));
+        manifest += record(id, id, id);
+    }
+    dir.write("manifest", manifest + "h");
+    auto watch = std::make_shared<QueueWatch>();
+    std::map<std::string, bool> arrived;
+    for (const auto& entry : platform::AssetTypes::table) {
+        const std::string id(entry.name);
+        ASSERT_TRUE(watch->exists(id, entry.value)) << id;
+        loadAs(*watch, entry.value, id, [&arrived, id](bool some) { arrived[id] = some; });
+        EXPECT_EQ(watch->queued.size(), 1u) << id << " was not queued for the worker";
+        watch->queued.clear();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return arrived.size() == platform::AssetTypes::table.size(); }));
+    for (const auto& [id, some] : arrived) EXPECT_TRUE(some) << id;
 }
 
 }  // namespace

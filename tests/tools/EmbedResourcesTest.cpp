@@ -43,10 +43,10 @@ TEST(EmbedResourcesTest, ABadLineStopsItWithThePlaceAndTheCause) {
         const char* list;
         const char* error;
     } cases[] = {
-        {"IMAGE a.png\nIMAGE\n", "list.txt:2: \"IMAGE\" is not a kind (IMAGE or FONT) and a file"},
-        {"SOUND a.png\n", "list.txt:1: \"SOUND a.png\" is not a kind (IMAGE or FONT) and a file"},
-        {"IMAGE a b.png\n", "list.txt:1: \"IMAGE a b.png\" is not a kind (IMAGE or FONT) and a file"},
-        {"IMAGE a.png extra\n", "list.txt:1: \"IMAGE a.png extra\" is not a kind (IMAGE or FONT) and a file"},
+        {"IMAGE a.png\nIMAGE\n", "list.txt:2: \"IMAGE\" is not a kind (FONT or IMAGE) and a file"},
+        {"SOUND a.png\n", "list.txt:1: \"SOUND a.png\" is not a kind (FONT or IMAGE) and a file"},
+        {"IMAGE a b.png\n", "list.txt:1: \"IMAGE a b.png\" is not a kind (FONT or IMAGE) and a file"},
+        {"IMAGE a.png extra\n", "list.txt:1: \"IMAGE a.png extra\" is not a kind (FONT or IMAGE) and a file"},
         {"IMAGE a.png\nIMAGE a_png\n", "list.txt:2: \"a_png\" and \"a.png\" make the same class name"},
         {"IMAGE missing.png\n", "cannot read "},
         {"IMAGE a\"b.png\n", "list.txt:1: \"a\"b.png\" holds a character other than letters, digits and \"_-./\""},

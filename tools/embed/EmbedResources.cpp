@@ -5,12 +5,13 @@
 //
 //   embed_resources <list> <table.cpp> <classes.inc> <depfile>
 //
-// Each line of the list is a kind, IMAGE or FONT, and a file relative to the list's folder, which
-// is also the asset's id (letters, digits and "_-./", never climbing out of the folder); blank
-// lines and lines starting with '#' are skipped. The id gives every name the program knows the
-// asset by: its class "__ASSET__" + the id with each character but letters and digits made '_'
-// ("__ASSET__graphics_debug_console_play_png"), its C++ class "ASSET_" + the same, and its resource
-// "__ASSET__:bitmap_" + the class (an image) or "FONT_" + the class (a font).
+// Each line of the list is a kind, by the program's name of it (AssetType.hpp), that can be
+// embedded (FONT or IMAGE: those resourcePrefix below gives a prefix), and a file relative to the
+// list's folder, which is also the asset's id (letters, digits and "_-./", never climbing out of
+// the folder); blank lines and lines starting with '#' are skipped. The id gives every name the
+// program knows the asset by: its class "__ASSET__" + the id with each character but letters and
+// digits made '_' ("__ASSET__graphics_debug_console_play_png"), its C++ class "ASSET_" + the same,
+// and its resource "__ASSET__:bitmap_" + the class (an image) or "FONT_" + the class (a font).
 //
 // The table holds one entry per asset, in the list's order: a 32-bit little-endian name length,
 // the name, a 32-bit little-endian data length and the file's bytes; eight zero bytes end it. The
@@ -26,14 +27,20 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/media/AssetType.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using platform::AssetType;
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -47,11 +54,52 @@ struct Asset {
     std::string resourceName;
 };
 
-Asset named(std::string kind, std::string id) {
+// The prefix of the resource name of an asset of the kind, or null for a kind the program cannot
+// build from its resources. A new kind stops the build here until it is decided.
+const char* resourcePrefix(AssetType kind) {
+    switch (kind) {
+        case AssetType::IMAGE:
+            return "__ASSET__:bitmap_";
+        case AssetType::FONT:
+            return "FONT_";
+        case AssetType::BINARY:
+        case AssetType::MOVIE_CLIP:
+        case AssetType::MUSIC:
+        case AssetType::SOUND:
+        case AssetType::TEMPLATE:
+        case AssetType::TEXT:
+        case AssetType::COUNT:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The kind that name stands for when assets of it can be embedded.
+std::optional<AssetType> embeddable(const std::string& name) {
+    const std::optional<AssetType> kind = platform::AssetTypes::fromName(name);
+    if (kind && resourcePrefix(*kind)) return kind;
+    return std::nullopt;
+}
+
+// "FONT or IMAGE", for the list's errors.
+std::string embeddableNames() {
+    std::vector<std::string_view> names;
+    for (const auto& entry : platform::AssetTypes::table)
+        if (resourcePrefix(entry.value)) names.push_back(entry.name);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+Asset named(AssetType kind, std::string id) {
     std::string mangled;
     for (char c : id) mangled += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    Asset asset{std::move(kind), std::move(id), "ASSET_" + mangled, "__ASSET__" + mangled, {}};
-    asset.resourceName = (asset.kind == "IMAGE" ? "__ASSET__:bitmap_" : "FONT_") + asset.className;
+    Asset asset{
+        std::string(platform::AssetTypes::name(kind)), std::move(id), "ASSET_" + mangled, "__ASSET__" + mangled, {}};
+    asset.resourceName = resourcePrefix(kind) + asset.className;
     return asset;
 }
 
@@ -79,11 +127,12 @@ std::vector<Asset> readList(const fs::path& list) {
         std::string kind, id, extra;
         if (!(words >> kind) || kind[0] == '#') continue;
         const std::string where = list.string() + ":" + std::to_string(number) + ": ";
-        if ((kind != "IMAGE" && kind != "FONT") || !(words >> id) || (words >> extra))
-            throw Failure(where + "\"" + line + "\" is not a kind (IMAGE or FONT) and a file");
+        const std::optional<AssetType> known = embeddable(kind);
+        if (!known || !(words >> id) || (words >> extra))
+            throw Failure(where + "\"" + line + "\" is not a kind (" + embeddableNames() + ") and a file");
         if (const std::string problem = problemWithId(id); !problem.empty())
             throw Failure(where + "\"" + id + "\" " + problem);
-        Asset asset = named(kind, id);
+        Asset asset = named(*known, id);
         auto [other, added] = idOfClass.emplace(asset.className, id);
         if (!added) throw Failure(where + "\"" + id + "\" and \"" + other->second + "\" make the same class name");
         assets.push_back(std::move(asset));

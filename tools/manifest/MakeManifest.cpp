@@ -6,10 +6,10 @@
 //   make_manifest --check <assets-dir>    exits 1 when <assets-dir>/manifest is not up to date
 //   make_manifest --print <assets-dir>    prints the manifest on standard output
 //
-// The kind comes from the file's extension: images (.png, .jpg, .jpeg), fonts (.ttf, .otf),
-// sounds (.mp3, .ogg, .wav), text (.txt, .xml, .json, .csv); anything else is BINARY. Hidden
-// files and the manifest itself are left out.
+// The kind comes from the file's extension (ENDINGS below); anything else is BINARY. Hidden files
+// and the manifest itself are left out. The kinds' names are the program's own (AssetType.hpp).
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -17,20 +17,47 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/media/AssetType.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string kindOf(const fs::path& file) {
+using platform::AssetType;
+
+// The file endings that give each kind, one row per kind in the enum's order: a new kind stops the
+// build until it has its row, empty when no ending gives it.
+struct Endings {
+    AssetType kind;
+    std::array<std::string_view, 4> endings;
+};
+constexpr std::array<Endings, platform::ASSET_TYPE_COUNT> ENDINGS{{
+    {AssetType::BINARY, {}},
+    {AssetType::FONT, {".ttf", ".otf"}},
+    {AssetType::IMAGE, {".png", ".jpg", ".jpeg"}},
+    {AssetType::MOVIE_CLIP, {}},
+    {AssetType::MUSIC, {}},
+    {AssetType::SOUND, {".mp3", ".ogg", ".wav"}},
+    {AssetType::TEMPLATE, {}},
+    {AssetType::TEXT, {".txt", ".xml", ".json", ".csv"}},
+}};
+constexpr bool endingsFollowTheEnum() {
+    for (std::size_t i = 0; i < ENDINGS.size(); ++i)
+        if (static_cast<std::size_t>(ENDINGS[i].kind) != i) return false;
+    return true;
+}
+static_assert(endingsFollowTheEnum(), "ENDINGS needs one row per AssetType, in the enum's order");
+
+AssetType kindOf(const fs::path& file) {
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") return "IMAGE";
-    if (ext == ".ttf" || ext == ".otf") return "FONT";
-    if (ext == ".mp3" || ext == ".ogg" || ext == ".wav") return "SOUND";
-    if (ext == ".txt" || ext == ".xml" || ext == ".json" || ext == ".csv") return "TEXT";
-    return "BINARY";
+    for (const Endings& row : ENDINGS)
+        for (std::string_view ending : row.endings)
+            if (!ending.empty() && ext == ending) return row.kind;
+    return AssetType::BINARY;
 }
 
 std::string urlEncode(const std::string& text) {
@@ -92,7 +119,7 @@ std::string manifestOf(const fs::path& dir) {
         writer.text("path");
         writer.text(file);
         writer.text("type");
-        writer.text(kindOf(file));
+        writer.text(std::string(platform::AssetTypes::name(kindOf(file))));
         writer.raw("g");
     }
     writer.raw("h");

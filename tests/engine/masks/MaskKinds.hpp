@@ -2,6 +2,7 @@
 // One small mask of every kind on its own entity, each covering the 16 × 16 square at the entity's
 // position: the fixture of the dispatch tests and of the query benchmark.
 #include <memory>
+#include <string_view>
 
 #include "engine/Entity.hpp"
 #include "engine/masks/Circle.hpp"
@@ -17,10 +18,66 @@ namespace maskkinds {
 using namespace com::quorvel;
 using namespace com::quorvel::masks;
 
-// Every kind, each covering the 16 × 16 square at its entity's position.
+// Every kind, each covering the 16 × 16 square at its entity's position. A mask class of the engine
+// that is not here fails MaskDispatch.EveryMaskClassIsAKind; a kind left out of a switch below stops
+// the build.
 enum Kind { PLAIN, BOX, LIST, PIXELS, GRID, SLOPED, CIRCLE, POLYGON, KINDS };
-inline const char* const names[KINDS] = {"Mask", "Hitbox",     "Masklist", "Pixelmask",
-                                         "Grid", "SlopedGrid", "Circle",   "Polygon"};
+
+// The dotted name of the kind's class, from the class itself.
+constexpr std::string_view className(Kind kind) {
+    switch (kind) {
+        case PLAIN:
+            return Mask::CLASS_NAME;
+        case BOX:
+            return Hitbox::CLASS_NAME;
+        case LIST:
+            return Masklist::CLASS_NAME;
+        case PIXELS:
+            return Pixelmask::CLASS_NAME;
+        case GRID:
+            return Grid::CLASS_NAME;
+        case SLOPED:
+            return SlopedGrid::CLASS_NAME;
+        case CIRCLE:
+            return Circle::CLASS_NAME;
+        case POLYGON:
+            return Polygon::CLASS_NAME;
+        case KINDS:
+            break;
+    }
+    return {};
+}
+
+// The class name without its package ("Hitbox"): what test messages and benchmark names show.
+constexpr std::string_view shortName(Kind kind) {
+    const std::string_view name = className(kind);
+    return name.substr(name.rfind('.') + 1);
+}
+
+// The dispatch map the kind's class builds, which every mask of the kind must point at.
+inline const Mask::CheckMap& classChecks(Kind kind) {
+    switch (kind) {
+        case PLAIN:
+            return Mask::checks();
+        case BOX:
+            return Hitbox::checks();
+        case LIST:
+            return Masklist::checks();
+        case PIXELS:
+            return Pixelmask::checks();
+        case GRID:
+            return Grid::checks();
+        case SLOPED:
+            return SlopedGrid::checks();
+        case CIRCLE:
+            return Circle::checks();
+        case POLYGON:
+            return Polygon::checks();
+        case KINDS:
+            break;
+    }
+    return Mask::checks();
+}
 
 // An entity carrying a mask of the kind; for PLAIN the entity has no mask and its HITBOX stands in.
 struct Carrier {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <set>
+#include <string>
 
 #include "platform/core/ByteArray.hpp"
 #include "platform/media/Assets.hpp"
@@ -170,6 +175,22 @@ TEST(AssetTypesTest, NamesAndValuesMapBothWays) {
     EXPECT_EQ(platform::AssetTypes::fromName("image"), std::nullopt);
     EXPECT_EQ(platform::AssetTypes::fromName(""), std::nullopt);
     EXPECT_EQ(platform::AssetTypes::listNames(), "BINARY, FONT, IMAGE, MOVIE_CLIP, MUSIC, SOUND, TEMPLATE or TEXT");
+}
+
+// The manifest fuzzer's dictionary gives it every kind's name as the manifest spells it (its length
+// before it), and no name that is not a kind.
+TEST(AssetTypesTest, FuzzDictionaryHoldsEveryKind) {
+    std::ifstream in(std::filesystem::path(TESSALINES_SOURCE_DIR) / "tests" / "fuzz" / "manifest.dict");
+    ASSERT_TRUE(in);
+    std::set<std::string> tokens;
+    const std::regex kindToken(R"re(^"(y[0-9]+:[A-Z_]+)"$)re");
+    std::smatch match;
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_match(line, match, kindToken)) tokens.insert(match[1]);
+    std::set<std::string> expected;
+    for (const auto& entry : platform::AssetTypes::table)
+        expected.insert("y" + std::to_string(entry.name.size()) + ":" + std::string(entry.name));
+    EXPECT_EQ(tokens, expected) << "tests/fuzz/manifest.dict";
 }
 
 }  // namespace

@@ -1,0 +1,2 @@
+#pragma once
+#include <freetype2/ft2build.h>

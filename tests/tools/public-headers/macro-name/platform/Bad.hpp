@@ -1,0 +1,2 @@
+#pragma once
+#define TESSALINES_WINDOW SDL_Window

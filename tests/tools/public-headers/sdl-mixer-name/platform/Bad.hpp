@@ -1,0 +1,5 @@
+#pragma once
+struct Mix_Chunk;
+namespace platform {
+Mix_Chunk* chunkOf(int sound);
+}
