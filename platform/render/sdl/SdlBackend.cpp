@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -35,8 +34,6 @@
 namespace platform {
 
 namespace {
-
-std::atomic<std::uint64_t> g_nextBackendId{1};
 
 // A bitmap keeps only a few baked transforms per back end; a transform that changes every frame
 // then reuses one texture instead of growing the set.
@@ -162,13 +159,12 @@ struct SdlBackend::Textures final : public TextureCache {
     std::vector<Variant> variants;
 };
 
-SdlBackend::SdlBackend(SDL_Renderer* renderer, bool customBlending)
-    : _sdl(renderer), _wantCustom(customBlending), _id(g_nextBackendId.fetch_add(1)) {
+SdlBackend::SdlBackend(SDL_Renderer* renderer, bool customBlending) : _sdl(renderer), _wantCustom(customBlending) {
     probeBlending();
 }
 
 SdlBackend::SdlBackend(SDL_Renderer* renderer, bool customBlending, Offscreen kind)
-    : _sdl(renderer), _offscreen(true), _kind(kind), _wantCustom(customBlending), _id(g_nextBackendId.fetch_add(1)) {}
+    : _sdl(renderer), _offscreen(true), _kind(kind), _wantCustom(customBlending) {}
 
 std::unique_ptr<SdlBackend> SdlBackend::offscreen(Offscreen kind, std::string* why) {
     auto fail = [why] {
@@ -218,7 +214,7 @@ bool SdlBackend::ensureOffscreen(int width, int height) {
     // The old renderer takes its textures with it: bitmaps must not free them again, and the
     // entries they keep for it are dead from now on.
     _alive = std::make_shared<int>(0);
-    _id = g_nextBackendId.fetch_add(1);
+    renewTextureKey();
     _ownRenderer = std::move(renderer);
     _surface = std::move(surface);
     _sdl = _ownRenderer.get();
@@ -263,11 +259,11 @@ const char* SdlBackend::rendererName() const {
 
 SDL_Texture* SdlBackend::textureFor(const DrawQuad& quad, const pixel::ColorOp& op, Content content, bool baked) {
     const BitmapData& bitmap = *quad.texture;
-    auto* textures = static_cast<Textures*>(bitmap.texture(_id));
+    auto* textures = static_cast<Textures*>(bitmap.texture(textureKey()));
     if (!textures) {
         auto created = std::make_unique<Textures>(_alive);
         textures = created.get();
-        bitmap.setTexture(_id, std::move(created));
+        bitmap.setTexture(textureKey(), std::move(created));
     }
     auto matches = [&](const Textures::Variant& v) {
         if (v.content != content || v.baked != baked) return false;

@@ -105,7 +105,6 @@ private:
     bool _videoStarted = false;
     bool _wantCustom = true;
     bool _custom = false;
-    std::uint64_t _id;
     std::uint64_t _frame = 0;
     int _width = 0, _height = 0;
     int _drawCalls = 0;
