@@ -1,6 +1,6 @@
 #pragma once
 // The running program's host: one stage with its root sprite, the clock, the repeating timers, and
-// either an SDL window (interactive) or an off-screen software surface (headless). Exactly one
+// either an SDL window (interactive) or an off-screen frame of the CPU compositor (headless). Exactly one
 // Application exists at a time; Lib creates it. Everything it calls back runs on this thread.
 #include <cstdint>
 #include <deque>
@@ -69,8 +69,8 @@ public:
     void renderFrame();
     // What draws the frames (platform-internal).
     RenderBackend& backend() { return *_backend; }
-    // True once the window system asked the program to end (its window closed); run() then
-    // returns.
+    // True once a quit was asked and handled (the window closed or destroyed, a quit signal); run()
+    // then returns.
     bool quitRequested() const { return _quit; }
     // Runs the interactive loop until the window is closed.
     void run();
