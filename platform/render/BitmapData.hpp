@@ -110,7 +110,8 @@ public:
     // The pixels changed between version `since` and now, in changed; false when that history is
     // no longer kept (or the size changed), in which case the whole bitmap must be taken again.
     bool changesSince(std::uint64_t since, PixelRect& changed) const;
-    // The texture that the back end with the given id keeps of this bitmap, or null.
+    // The texture that the back end with the given key (RenderBackend::textureKey) keeps of this
+    // bitmap, or null.
     TextureCache* texture(std::uint64_t backendId) const;
     void setTexture(std::uint64_t backendId, std::unique_ptr<TextureCache> texture) const;
     void dropTextures() const;

@@ -63,7 +63,8 @@ struct BlendModeInfo {
     // Premultiplied source s composited onto premultiplied destination d.
     std::uint32_t (*blend)(std::uint32_t s, std::uint32_t d);
     // result = source·srcColor + destination·dstColor (alpha likewise), both added. A frame is
-    // opaque, so a mode whose CPU formula has a term in (1 − da) may leave it out here.
+    // opaque, so a mode whose CPU formula has a term in (1 − da) may leave it out here; over opaque
+    // destinations the factors must give the CPU formula's picture (BlendModesTest computes both).
     BlendFactor srcColor, dstColor, srcAlpha, dstAlpha;
 };
 
@@ -86,6 +87,21 @@ static_assert(
         return true;
     }(),
     "BLEND_MODES rows are in the enum's order");
+
+// The vector kernels skip blocks of clear source pixels (all zero) without reading the destination:
+// every mode must leave every premultiplied destination as it is under a clear source.
+static_assert(
+    [] {
+        for (const BlendModeInfo& row : BLEND_MODES)
+            for (std::uint32_t da = 0; da < 256; ++da)
+                for (std::uint32_t dc : {0u, 1u, da / 3, da / 2, da - 1, da}) {
+                    if (dc > da) continue;
+                    const std::uint32_t d = da << 24 | dc << 16 | (da - dc) << 8 | dc * 2 / 3;
+                    if (row.blend(0, d) != d) return false;
+                }
+        return true;
+    }(),
+    "every blend mode leaves the destination as it is under a clear source");
 
 constexpr const BlendModeInfo& blendModeInfo(BlendMode mode) {
     const auto i = static_cast<std::size_t>(mode);

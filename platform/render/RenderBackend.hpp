@@ -12,7 +12,11 @@ class DrawList;
 
 class RenderBackend {
 public:
+    RenderBackend() : _textureKey(nextTextureKey()) {}
     virtual ~RenderBackend() = default;
+    // Two back ends under one key would take each other's textures.
+    RenderBackend(const RenderBackend&) = delete;
+    RenderBackend& operator=(const RenderBackend&) = delete;
     // Clears a width × height frame to clearColor (0xRRGGBB, opaque) and draws list over it in
     // order. Bitmaps named by the list stay alive and unchanged until this returns.
     virtual void render(const DrawList& list, int width, int height, std::uint32_t clearColor) = 0;
@@ -25,6 +29,19 @@ public:
     virtual std::uint32_t pixelAt(int x, int y) const = 0;
     // Short name for logs and benchmarks ("sdl", "cpu").
     virtual const char* name() const = 0;
+
+protected:
+    // The key under which this back end keeps its textures in bitmaps (BitmapData::texture and
+    // setTexture). One process-wide counter hands every back end of every kind its own key, so no
+    // back end finds another's textures.
+    std::uint64_t textureKey() const { return _textureKey; }
+    // For a back end whose renderer is replaced: the textures kept under the old key are dead.
+    void renewTextureKey() { _textureKey = nextTextureKey(); }
+
+private:
+    static std::uint64_t nextTextureKey();
+
+    std::uint64_t _textureKey;
 };
 
 }  // namespace platform

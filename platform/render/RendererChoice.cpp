@@ -106,9 +106,20 @@ RendererChoice chooseRenderer(const char* env, bool headless, const std::functio
     std::string note;
     if (env && *env) {
         const std::string_view value(env);
-        if (value == "cpu") return {RendererKind::CPU, "TESSALINES_RENDERER=cpu"};
-        if (value == "gpu" && !headless) return {RendererKind::GPU, "TESSALINES_RENDERER=gpu"};
-        if (value != "gpu") note = "unknown TESSALINES_RENDERER \"" + std::string(value) + "\" (use cpu or gpu); ";
+        const auto named = std::find_if(RENDERER_KINDS.begin(), RENDERER_KINDS.end(),
+                                        [&](const RendererKindInfo& row) { return value == row.name; });
+        // Headless, there is no window to draw in but the compositor's own frame.
+        if (named != RENDERER_KINDS.end() && (named->kind == RendererKind::CPU || !headless))
+            return {named->kind, "TESSALINES_RENDERER=" + std::string(value)};
+        if (named == RENDERER_KINDS.end()) {
+            std::string names;
+            for (std::size_t i = 0; i < RENDERER_KINDS.size(); ++i)
+                names += std::string(i == 0                          ? ""
+                                     : i + 1 < RENDERER_KINDS.size() ? ", "
+                                                                     : " or ") +
+                         RENDERER_KINDS[i].name;
+            note = "unknown TESSALINES_RENDERER \"" + std::string(value) + "\" (use " + names + "); ";
+        }
     }
     if (headless) return {RendererKind::CPU, note + "headless"};
     const OpenGlAnswer gl = askOpenGl();
@@ -207,8 +218,16 @@ OpenGlAnswer probeOpenGlRendererWith(const std::string& program, const std::vect
 }
 
 std::unique_ptr<RenderBackend> makeBackend(RendererKind kind, SDL_Window* window, SDL_Renderer* renderer) {
-    if (kind == RendererKind::CPU) return std::make_unique<CpuBackend>(window);
-    return std::make_unique<SdlBackend>(renderer);
+    switch (kind) {
+        case RendererKind::CPU:
+            return std::make_unique<CpuBackend>(window);
+        case RendererKind::GPU:
+            if (!renderer) return nullptr;
+            return std::make_unique<SdlBackend>(renderer);
+        case RendererKind::COUNT:  // not a kind
+            break;
+    }
+    return nullptr;
 }
 
 }  // namespace platform

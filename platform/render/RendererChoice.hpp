@@ -1,9 +1,13 @@
 #pragma once
 // Which back end draws the frames. Our CPU compositor wins wherever OpenGL is only a software
 // rasteriser (virtual machines, CI runners, remote desktops) or missing; SDL's renderer is used
-// where a real GPU driver exists. The environment variable TESSALINES_RENDERER ("cpu" or "gpu")
-// overrides the automatic choice; headless runs always use the CPU compositor.
+// where a real GPU driver exists. The environment variable TESSALINES_RENDERER (a kind's name in
+// RENDERER_KINDS: "cpu" or "gpu") overrides the automatic choice; headless runs always use the CPU
+// compositor. Adding a back end: docs/ARCHITECTURE.md, "A back end".
+#include <array>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +22,38 @@ namespace platform {
 
 class RenderBackend;
 
-enum class RendererKind { CPU, GPU };
+enum class RendererKind : std::uint8_t {
+    CPU,  // our compositor (platform/render/cpu/)
+    GPU,  // SDL's renderer (platform/render/sdl/)
+    // Not a kind: the number of kinds. A new kind goes before it.
+    COUNT
+};
+inline constexpr std::size_t RENDERER_KIND_COUNT = static_cast<std::size_t>(RendererKind::COUNT);
+
+// Every kind in one row: its value of TESSALINES_RENDERER, and what the line the application writes at
+// start calls it ("Drawing with …").
+struct RendererKindInfo {
+    RendererKind kind;
+    const char* name;
+    const char* description;
+};
+
+inline constexpr auto RENDERER_KINDS = std::to_array<RendererKindInfo>({
+    {RendererKind::CPU, "cpu", "the CPU compositor"},
+    {RendererKind::GPU, "gpu", "SDL's renderer"},
+});
+static_assert(RENDERER_KINDS.size() == RENDERER_KIND_COUNT, "every renderer kind needs its row in RENDERER_KINDS");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < RENDERER_KINDS.size(); ++i)
+            if (static_cast<std::size_t>(RENDERER_KINDS[i].kind) != i) return false;
+        return true;
+    }(),
+    "RENDERER_KINDS rows are in the enum's order");
+
+constexpr const RendererKindInfo& rendererKindInfo(RendererKind kind) {
+    return RENDERER_KINDS[static_cast<std::size_t>(kind)];
+}
 
 struct RendererChoice {
     RendererKind kind;
@@ -69,7 +104,7 @@ OpenGlAnswer probeOpenGlRendererWith(const std::string& program, const std::vect
 
 // The back end of the chosen kind, so that only the rendering code knows the back ends' classes:
 // the CPU compositor presents into window (null: an off-screen frame), SDL's back end draws through
-// renderer. Neither handle is owned.
+// renderer. Neither handle is owned. Null when the kind needs a handle it was not given.
 std::unique_ptr<RenderBackend> makeBackend(RendererKind kind, SDL_Window* window, SDL_Renderer* renderer);
 
 }  // namespace platform

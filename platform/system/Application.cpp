@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,25 @@ void keepFreedHeap() {
     mallopt(M_TRIM_THRESHOLD, KEPT_BYTES);
 #endif
 }
+
+// What the window is made with for the chosen kind of back end: its flags, and how SDL shows its
+// surface (set before the video subsystem starts).
+Uint32 prepareWindowFor(const RendererChoice& choice, bool hardware) {
+    switch (choice.kind) {
+        case RendererKind::CPU:
+            // Left to itself, SDL shows a window surface through an OpenGL texture, which on a
+            // software rasteriser costs about 4 ms a frame at 1280 x 720; the window system's
+            // shared-memory image costs under 1 ms. Only a hardware OpenGL is worth the texture
+            // path. SDL's environment variable of the same hint still wins over this.
+            if (!choice.hardwareOpenGl) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            return 0;
+        case RendererKind::GPU:
+            return hardware ? SDL_WINDOW_OPENGL : 0;
+        case RendererKind::COUNT:  // not a kind
+            break;
+    }
+    return 0;
+}
 }  // namespace
 
 // The SDL objects behind the application; each is released in the destructor, in reverse order.
@@ -93,21 +113,13 @@ Application::Application(const WindowConfig& config)
         const RendererChoice choice = chooseRenderer(std::getenv("TESSALINES_RENDERER"), false, [drivers] {
             return probeOpenGlRenderer(drivers ? drivers : "", OPENGL_PROBE_PATIENCE, ProcessGuard::quitSignalled);
         });
-        _backendKind = choice.kind;
-        // Left to itself, SDL shows a window surface through an OpenGL texture, which on a software
-        // rasteriser costs about 4 ms a frame at 1280 x 720; the window system's shared-memory image
-        // costs under 1 ms. Only a hardware OpenGL is worth the texture path. SDL's environment
-        // variable of the same hint still wins over this.
-        if (_backendKind == RendererKind::CPU && !choice.hardwareOpenGl)
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const bool hardware = (config.flags & WindowFlags::HARDWARE) != 0;
+        // Made hidden and shown once watched: showing waits for the window system, which must not
+        // wait forever on a window destroyed from outside meanwhile.
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | prepareWindowFor(choice, hardware);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw Error(std::string("cannot open a window: could not open the display: ") + SDL_GetError());
         _window->videoInitialised = true;
-        // Made hidden and shown once watched: showing waits for the window system, which must not
-        // wait forever on a window destroyed from outside meanwhile.
-        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
-        const bool hardware = (config.flags & WindowFlags::HARDWARE) != 0;
-        if (_backendKind == RendererKind::GPU && hardware) flags |= SDL_WINDOW_OPENGL;
         if (config.flags & WindowFlags::FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (config.flags & WindowFlags::BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (config.flags & WindowFlags::RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
@@ -115,31 +127,17 @@ Application::Application(const WindowConfig& config)
                                                width, height, flags));
         if (!_window->window) throw Error(std::string("cannot open a window: ") + SDL_GetError());
         DisplayWatch::watch(_window->window.get());
-        // SDL's OpenGL renderer crashes when made for a window that is gone (it reads the attributes
-        // of the window without looking whether the lookup failed). It is made before the window is
-        // shown, while no one has seen it on the screen, and not at all when the window has gone
-        // already: the compositor then draws for the moment the program needs to end.
-        if (_backendKind == RendererKind::GPU && DisplayWatch::windowDestroyedNow()) _backendKind = RendererKind::CPU;
-        if (_backendKind == RendererKind::GPU) {
-            Uint32 rendererFlags = 0;
-            if (config.flags & WindowFlags::VSYNC) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
-            rendererFlags |= hardware ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
-            _window->renderer.reset(SDL_CreateRenderer(_window->window.get(), -1, rendererFlags));
-            // A GPU renderer that cannot be made leaves the compositor, which always works.
-            if (!_window->renderer) _backendKind = RendererKind::CPU;
-        }
+        // Before the window is shown, while no one has seen it on the screen (see createBackend).
+        createBackend(choice);
         SDL_ShowWindow(_window->window.get());
-        // Standard output carries the game's trace alone; which renderer draws is a diagnostic.
-        std::fprintf(stderr, "Drawing with %s: %s\n",
-                     _backendKind == RendererKind::CPU ? "the CPU compositor" : "SDL's renderer",
-                     choice.reason.c_str());
         SDL_GetWindowSize(_window->window.get(), &width, &height);
         // Pads are optional: without the subsystem the game simply sees none.
         _window->joystickInitialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
         // A refusal during the start, while the window still exists, is a fault.
         DisplayWatch::check();
+    } else {
+        createBackend(chooseRenderer(std::getenv("TESSALINES_RENDERER"), true, {}));
     }
-    createBackend();
     _startTicks = SDL_GetTicks64();
     _stage = std::make_shared<Stage>(width, height, config.color, config.frameRate, this);
     if (!_headless && (config.flags & WindowFlags::FULLSCREEN))
@@ -159,8 +157,38 @@ Application::~Application() {
     _backend.reset();
 }
 
-void Application::createBackend() {
-    _backend = makeBackend(_backendKind, _window->window.get(), _window->renderer.get());
+void Application::createBackend(const RendererChoice& choice) {
+    RendererKind kind = choice.kind;
+    switch (kind) {
+        case RendererKind::CPU:
+            break;
+        case RendererKind::GPU: {
+            // SDL's OpenGL renderer crashes when made for a window that is gone (it reads the
+            // attributes of the window without looking whether the lookup failed): not at all when
+            // the window has gone already, and the compositor draws for the moment the program
+            // needs to end. A GPU renderer that cannot be made leaves the compositor too, which
+            // always works.
+            if (DisplayWatch::windowDestroyedNow()) {
+                kind = RendererKind::CPU;
+                break;
+            }
+            Uint32 rendererFlags =
+                (_config.flags & WindowFlags::HARDWARE) ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+            if (_config.flags & WindowFlags::VSYNC) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
+            _window->renderer.reset(SDL_CreateRenderer(_window->window.get(), -1, rendererFlags));
+            if (!_window->renderer) kind = RendererKind::CPU;
+            break;
+        }
+        case RendererKind::COUNT:  // not a kind
+            assert(false);
+            kind = RendererKind::CPU;
+            break;
+    }
+    _backend = makeBackend(kind, _window->window.get(), _window->renderer.get());
+    assert(_backend);
+    // Standard output carries the game's trace alone; which renderer draws is a diagnostic.
+    if (!_headless)
+        std::fprintf(stderr, "Drawing with %s: %s\n", rendererKindInfo(kind).description, choice.reason.c_str());
 }
 
 Application* Application::instance() { return g_instance; }

@@ -1,6 +1,6 @@
 #pragma once
 // The running program's host: one stage with its root sprite, the clock, the repeating timers, and
-// either an SDL window (interactive) or an off-screen software surface (headless). Exactly one
+// either an SDL window (interactive) or an off-screen frame of the CPU compositor (headless). Exactly one
 // Application exists at a time; Lib creates it. Everything it calls back runs on this thread.
 #include <cstdint>
 #include <deque>
@@ -69,7 +69,8 @@ public:
     void renderFrame();
     // What draws the frames (platform-internal).
     RenderBackend& backend() { return *_backend; }
-    // One pass of the loop as the interactive loop runs it: events, timers, and a frame when due.
+    // True once a quit was asked and handled (the window closed or destroyed, a quit signal); run()
+    // then returns.
     bool quitRequested() const { return _quit; }
     // Runs the interactive loop until the window is closed.
     void run();
@@ -86,8 +87,11 @@ public:
 private:
     void handle(const SystemEvent& event);
     void dispatchInput(const SystemEvent& event);
-    // Builds the back end over the window's renderer; the one place that chooses it.
-    void createBackend();
+    // The one place that settles which back end draws: it takes the kind chooseRenderer chose
+    // (before the window, which is made for it), makes the SDL renderer that kind needs, falls back
+    // to the CPU compositor where that cannot be made, writes the "Drawing with" line (windowed),
+    // and makes the back end through makeBackend.
+    void createBackend(const RendererChoice& choice);
     struct Window;
     WindowConfig _config;
     std::unique_ptr<Window> _window;
@@ -101,8 +105,6 @@ private:
     std::function<Int()> _clock;
     std::uint64_t _startTicks = 0;
     bool _headless;
-    // Who draws: the CPU compositor headless, and windowed where OpenGL is software or missing.
-    RendererKind _backendKind = RendererKind::CPU;
     bool _quit = false;
 };
 

@@ -21,36 +21,15 @@ namespace platform::raster {
 // How a span reads its texels: a straight run of one texture row (unit scale, unturned, within the
 // texture), the nearest texel, or four texels mixed.
 enum class Sample : std::uint8_t { STRAIGHT, NEAREST, BILINEAR };
-// What a span does with its coloured texels: one of the blend modes, in BlendMode's order, or COPY,
-// which stores them as they are (into the colour-transform buffer).
-enum class Op : std::uint8_t { NORMAL, ADD, MULTIPLY, SCREEN, COPY };
-constexpr std::size_t OP_COUNT = static_cast<std::size_t>(Op::COPY) + 1;
-static_assert(static_cast<std::size_t>(Op::COPY) == BLEND_MODE_COUNT, "every blend mode needs its Op, before COPY");
+// What a span does with its coloured texels: a blend mode's formula, or COPY, which stores them as
+// they are (into the colour-transform buffer). Derived from BlendMode, not restated: a mode's Op is
+// the mode's own value, so each mode has its Op and a kernel hands it back to the mode's formula,
+// and COPY is the value past the modes.
+enum class Op : std::uint8_t { COPY = BLEND_MODE_COUNT };
+constexpr std::size_t OP_COUNT = BLEND_MODE_COUNT + 1;
 
-// The span operation of a blend mode. Each mode names its own, so that a mode missing here stops the
-// build (-Wswitch is an error, and the check below evaluates every mode).
-constexpr Op opOf(BlendMode mode) {
-    switch (mode) {
-        case BlendMode::NORMAL:
-            return Op::NORMAL;
-        case BlendMode::ADD:
-            return Op::ADD;
-        case BlendMode::MULTIPLY:
-            return Op::MULTIPLY;
-        case BlendMode::SCREEN:
-            return Op::SCREEN;
-        case BlendMode::COUNT:
-            break;
-    }
-    return Op::COPY;  // not a mode
-}
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < BLEND_MODE_COUNT; ++i)
-            if (opOf(static_cast<BlendMode>(i)) != static_cast<Op>(i)) return false;
-        return true;
-    }(),
-    "each blend mode's Op has the mode's number, so that a kernel can hand its Op to the mode's formula");
+// The span operation of a blend mode, and the mode of a blending one.
+constexpr Op opOf(BlendMode mode) { return static_cast<Op>(mode); }
 constexpr BlendMode modeOf(Op op) { return static_cast<BlendMode>(op); }
 
 // What every span of one quad shares. Sampling positions are 16.16 fixed point and step by wrapping

@@ -22,21 +22,22 @@ AVX2 inline __m256i alphaAvx(__m256i p16) {
 template <Op O>
 AVX2 inline __m256i blendWideAvx(__m256i s, __m256i d) {
     const __m256i full = _mm256_set1_epi16(255);
-    if constexpr (O == Op::NORMAL) {
+    if constexpr (O == opOf(BlendMode::NORMAL)) {
         return _mm256_add_epi16(s, div255Avx(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, alphaAvx(s)))));
-    } else if constexpr (O == Op::MULTIPLY) {
+    } else if constexpr (O == opOf(BlendMode::MULTIPLY)) {
         return _mm256_add_epi16(_mm256_add_epi16(div255Avx(_mm256_mullo_epi16(s, d)),
                                                  div255Avx(_mm256_mullo_epi16(s, _mm256_sub_epi16(full, alphaAvx(d))))),
                                 div255Avx(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, alphaAvx(s)))));
     } else {
-        static_assert(O == Op::SCREEN, "every blend mode needs its formula in every instruction set's kernels");
+        static_assert(O == opOf(BlendMode::SCREEN),
+                      "every blend mode needs its formula in every instruction set's kernels");
         return _mm256_sub_epi16(_mm256_add_epi16(s, d), div255Avx(_mm256_mullo_epi16(s, d)));
     }
 }
 
 template <Op O>
 AVX2 inline __m256i blendAvx(__m256i s, __m256i d) {
-    if constexpr (O == Op::ADD) {
+    if constexpr (O == opOf(BlendMode::ADD)) {
         return _mm256_adds_epu8(s, d);
     } else {
         const __m256i zero = _mm256_setzero_si256();
@@ -175,8 +176,9 @@ struct Avx2Span {
             if constexpr (O != Op::COPY) {
                 // Clear texels leave the frame as it is in every mode: nothing to read or write.
                 if (_mm256_testz_si256(p, p)) continue;
-                const bool opaque = O == Op::NORMAL && _mm256_movemask_epi8(_mm256_cmpeq_epi32(
-                                                           _mm256_and_si256(p, alphaMask), alphaMask)) == -1;
+                const bool opaque =
+                    O == opOf(BlendMode::NORMAL) &&
+                    _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(p, alphaMask), alphaMask)) == -1;
                 if (!opaque) {
                     const __m256i d = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i))
                                             : _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);

@@ -28,22 +28,23 @@ AVX512 inline __m512i alphaAvx512(__m512i p16) {
 template <Op O>
 AVX512 inline __m512i blendWideAvx512(__m512i s, __m512i d) {
     const __m512i full = _mm512_set1_epi16(255);
-    if constexpr (O == Op::NORMAL) {
+    if constexpr (O == opOf(BlendMode::NORMAL)) {
         return _mm512_add_epi16(s, div255Avx512(_mm512_mullo_epi16(d, _mm512_sub_epi16(full, alphaAvx512(s)))));
-    } else if constexpr (O == Op::MULTIPLY) {
+    } else if constexpr (O == opOf(BlendMode::MULTIPLY)) {
         return _mm512_add_epi16(
             _mm512_add_epi16(div255Avx512(_mm512_mullo_epi16(s, d)),
                              div255Avx512(_mm512_mullo_epi16(s, _mm512_sub_epi16(full, alphaAvx512(d))))),
             div255Avx512(_mm512_mullo_epi16(d, _mm512_sub_epi16(full, alphaAvx512(s)))));
     } else {
-        static_assert(O == Op::SCREEN, "every blend mode needs its formula in every instruction set's kernels");
+        static_assert(O == opOf(BlendMode::SCREEN),
+                      "every blend mode needs its formula in every instruction set's kernels");
         return _mm512_sub_epi16(_mm512_add_epi16(s, d), div255Avx512(_mm512_mullo_epi16(s, d)));
     }
 }
 
 template <Op O>
 AVX512 inline __m512i blendAvx512(__m512i s, __m512i d) {
-    if constexpr (O == Op::ADD) {
+    if constexpr (O == opOf(BlendMode::ADD)) {
         return _mm512_adds_epu8(s, d);
     } else {
         const __m512i zero = _mm512_setzero_si512();
@@ -172,8 +173,8 @@ struct Avx512Span {
             if constexpr (O != Op::COPY) {
                 // Clear texels leave the frame as it is in every mode: nothing to read or write.
                 if (_mm512_test_epi32_mask(p, p) == 0) continue;
-                const bool opaque =
-                    O == Op::NORMAL && _mm512_cmpeq_epi32_mask(_mm512_and_si512(p, alphaMask), alphaMask) == 0xFFFF;
+                const bool opaque = O == opOf(BlendMode::NORMAL) &&
+                                    _mm512_cmpeq_epi32_mask(_mm512_and_si512(p, alphaMask), alphaMask) == 0xFFFF;
                 if (!opaque) out = blendAvx512<O>(p, _mm512_maskz_loadu_epi32(mask, dst + i));
             }
             _mm512_mask_storeu_epi32(dst + i, mask, out);

@@ -25,21 +25,22 @@ inline __m128i alphaSse(__m128i p16) {
 template <Op O>
 inline __m128i blendWideSse(__m128i s, __m128i d) {
     const __m128i full = _mm_set1_epi16(255);
-    if constexpr (O == Op::NORMAL) {
+    if constexpr (O == opOf(BlendMode::NORMAL)) {
         return _mm_add_epi16(s, div255Sse(_mm_mullo_epi16(d, _mm_sub_epi16(full, alphaSse(s)))));
-    } else if constexpr (O == Op::MULTIPLY) {
+    } else if constexpr (O == opOf(BlendMode::MULTIPLY)) {
         return _mm_add_epi16(_mm_add_epi16(div255Sse(_mm_mullo_epi16(s, d)),
                                            div255Sse(_mm_mullo_epi16(s, _mm_sub_epi16(full, alphaSse(d))))),
                              div255Sse(_mm_mullo_epi16(d, _mm_sub_epi16(full, alphaSse(s)))));
     } else {
-        static_assert(O == Op::SCREEN, "every blend mode needs its formula in every instruction set's kernels");
+        static_assert(O == opOf(BlendMode::SCREEN),
+                      "every blend mode needs its formula in every instruction set's kernels");
         return _mm_sub_epi16(_mm_add_epi16(s, d), div255Sse(_mm_mullo_epi16(s, d)));
     }
 }
 
 template <Op O>
 inline __m128i blendSse(__m128i s, __m128i d) {
-    if constexpr (O == Op::ADD) {
+    if constexpr (O == opOf(BlendMode::ADD)) {
         return _mm_adds_epu8(s, d);
     } else {
         const __m128i zero = _mm_setzero_si128();

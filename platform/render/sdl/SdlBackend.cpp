@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -35,10 +34,6 @@
 namespace platform {
 
 namespace {
-
-enum Content : int { PREMULTIPLIED, STRAIGHT, SCREEN_DARKEN, SCREEN_LIGHTEN };
-
-std::atomic<std::uint64_t> g_nextBackendId{1};
 
 // A bitmap keeps only a few baked transforms per back end; a transform that changes every frame
 // then reuses one texture instead of growing the set.
@@ -74,24 +69,6 @@ SDL_BlendFactor sdlFactor(BlendFactor factor) {
     return SDL_BLENDFACTOR_ZERO;
 }
 
-// One premultiplied pixel, through the quad's colour transform when baked, into the form a texture
-// holds.
-std::uint32_t convert(std::uint32_t premultiplied, int content, const pixel::ColorOp& op, bool baked) {
-    const std::uint32_t p = baked ? pixel::applyColor(premultiplied, op) : premultiplied;
-    switch (content) {
-        case STRAIGHT: {
-            const std::uint32_t straight = unpremultiply(p);
-            return (straight >> 24) == 0 ? 0 : straight;
-        }
-        case SCREEN_LIGHTEN:
-            return 0xFF000000u | (p & 0xFFFFFF);
-        case SCREEN_DARKEN:
-            return 0xFF000000u | (~p & 0xFFFFFF);  // 1 − S
-        default:
-            return p;
-    }
-}
-
 // The vertex colour that modulates a pass: the compositor's own factors for a premultiplied
 // texture, the plain multipliers for a straight one; white where the transform is baked.
 SDL_Color vertexColor(const DrawQuad& q, const pixel::ColorOp& op, bool premultiplied, bool modulated) {
@@ -105,6 +82,30 @@ SDL_Color vertexColor(const DrawQuad& q, const pixel::ColorOp& op, bool premulti
 
 }  // namespace
 
+// What a texture of a bitmap holds: the bitmap's premultiplied colour; its straight colour (SDL's
+// standard BLEND and ADD); or, for SCREEN's two standard passes, the opaque picture S = s·sa and its
+// complement 1 − S.
+enum class SdlBackend::Content : std::uint8_t { PREMULTIPLIED, STRAIGHT, SCREEN_DARKEN, SCREEN_LIGHTEN };
+
+// One premultiplied pixel, through the quad's colour transform when baked, into the form a texture
+// holds.
+std::uint32_t SdlBackend::convert(std::uint32_t premultiplied, Content content, const pixel::ColorOp& op, bool baked) {
+    const std::uint32_t p = baked ? pixel::applyColor(premultiplied, op) : premultiplied;
+    switch (content) {
+        case Content::PREMULTIPLIED:
+            return p;
+        case Content::STRAIGHT: {
+            const std::uint32_t straight = unpremultiply(p);
+            return (straight >> 24) == 0 ? 0 : straight;
+        }
+        case Content::SCREEN_LIGHTEN:
+            return 0xFF000000u | (p & 0xFFFFFF);
+        case Content::SCREEN_DARKEN:
+            return 0xFF000000u | (~p & 0xFFFFFF);  // 1 − S
+    }
+    return p;
+}
+
 bool SdlBackend::BatchState::operator==(const BatchState& o) const {
     return texture == o.texture && mode == o.mode && smooth == o.smooth && clipped == o.clipped &&
            (!clipped || std::equal(clip, clip + 4, o.clip));
@@ -114,7 +115,7 @@ bool SdlBackend::BatchState::operator==(const BatchState& o) const {
 // a smoothed edge. Each transparent texel takes the mean colour of its visible neighbours (the
 // eight around it, as a 2 × 2 filter reaches diagonally) instead
 // (still with alpha 0): the edge then fades in its own colour.
-void SdlBackend::bleed(const BitmapData& bitmap, const SDL_Rect& area, int content, const pixel::ColorOp& op,
+void SdlBackend::bleed(const BitmapData& bitmap, const SDL_Rect& area, Content content, const pixel::ColorOp& op,
                        bool baked) {
     const int bw = bitmap.get_width(), bh = bitmap.get_height();
     for (int y = 0; y < area.h; ++y) {
@@ -141,7 +142,7 @@ void SdlBackend::bleed(const BitmapData& bitmap, const SDL_Rect& area, int conte
 struct SdlBackend::Textures final : public TextureCache {
     struct Variant {
         SdlOwner<SDL_Texture> texture;
-        int content = PREMULTIPLIED;
+        Content content = Content::PREMULTIPLIED;
         bool baked = false;
         float mul[4] = {1, 1, 1, 1};
         float off[4] = {0, 0, 0, 0};
@@ -158,13 +159,12 @@ struct SdlBackend::Textures final : public TextureCache {
     std::vector<Variant> variants;
 };
 
-SdlBackend::SdlBackend(SDL_Renderer* renderer, bool customBlending)
-    : _sdl(renderer), _wantCustom(customBlending), _id(g_nextBackendId.fetch_add(1)) {
+SdlBackend::SdlBackend(SDL_Renderer* renderer, bool customBlending) : _sdl(renderer), _wantCustom(customBlending) {
     probeBlending();
 }
 
 SdlBackend::SdlBackend(SDL_Renderer* renderer, bool customBlending, Offscreen kind)
-    : _sdl(renderer), _offscreen(true), _kind(kind), _wantCustom(customBlending), _id(g_nextBackendId.fetch_add(1)) {}
+    : _sdl(renderer), _offscreen(true), _kind(kind), _wantCustom(customBlending) {}
 
 std::unique_ptr<SdlBackend> SdlBackend::offscreen(Offscreen kind, std::string* why) {
     auto fail = [why] {
@@ -214,7 +214,7 @@ bool SdlBackend::ensureOffscreen(int width, int height) {
     // The old renderer takes its textures with it: bitmaps must not free them again, and the
     // entries they keep for it are dead from now on.
     _alive = std::make_shared<int>(0);
-    _id = g_nextBackendId.fetch_add(1);
+    renewTextureKey();
     _ownRenderer = std::move(renderer);
     _surface = std::move(surface);
     _sdl = _ownRenderer.get();
@@ -257,13 +257,13 @@ const char* SdlBackend::rendererName() const {
     return _sdl && SDL_GetRendererInfo(_sdl, &info) == 0 ? info.name : "";
 }
 
-SDL_Texture* SdlBackend::textureFor(const DrawQuad& quad, const pixel::ColorOp& op, int content, bool baked) {
+SDL_Texture* SdlBackend::textureFor(const DrawQuad& quad, const pixel::ColorOp& op, Content content, bool baked) {
     const BitmapData& bitmap = *quad.texture;
-    auto* textures = static_cast<Textures*>(bitmap.texture(_id));
+    auto* textures = static_cast<Textures*>(bitmap.texture(textureKey()));
     if (!textures) {
         auto created = std::make_unique<Textures>(_alive);
         textures = created.get();
-        bitmap.setTexture(_id, std::move(created));
+        bitmap.setTexture(textureKey(), std::move(created));
     }
     auto matches = [&](const Textures::Variant& v) {
         if (v.content != content || v.baked != baked) return false;
@@ -305,7 +305,7 @@ SDL_Texture* SdlBackend::textureFor(const DrawQuad& quad, const pixel::ColorOp& 
         const std::uint32_t* pixels =
             bitmap.pixels() + static_cast<std::size_t>(dirty.y0) * bitmap.get_width() + dirty.x0;
         SDL_Rect area{dirty.x0, dirty.y0, dirty.width(), dirty.height()};
-        if (content == PREMULTIPLIED && !baked) {
+        if (content == Content::PREMULTIPLIED && !baked) {
             SDL_UpdateTexture(it->texture.get(), &area, pixels, bitmap.get_width() * 4);
         } else {
             _scratch.resize(static_cast<std::size_t>(area.w) * area.h);
@@ -314,7 +314,7 @@ SDL_Texture* SdlBackend::textureFor(const DrawQuad& quad, const pixel::ColorOp& 
                 std::uint32_t* out = _scratch.data() + static_cast<std::size_t>(y) * area.w;
                 for (int x = 0; x < area.w; ++x) out[x] = convert(row[x], content, op, baked);
             }
-            if (content == STRAIGHT) bleed(bitmap, area, content, op, baked);
+            if (content == Content::STRAIGHT) bleed(bitmap, area, content, op, baked);
             SDL_UpdateTexture(it->texture.get(), &area, _scratch.data(), area.w * 4);
         }
     }
@@ -351,26 +351,26 @@ void SdlBackend::drawQuad(const DrawQuad& quad) {
     if (!op.valid()) return;
     const bool baked = op.kind == pixel::ColorOp::Kind::GENERAL;
     if (_custom) {
-        if (SDL_Texture* t = textureFor(quad, op, PREMULTIPLIED, baked))
+        if (SDL_Texture* t = textureFor(quad, op, Content::PREMULTIPLIED, baked))
             addPass(quad, op, t, _modes[static_cast<std::size_t>(blendModeInfo(quad.blend).mode)], true, true);
         return;
     }
     switch (quad.blend) {
         case BlendMode::NORMAL:
         case BlendMode::ADD:
-            if (SDL_Texture* t = textureFor(quad, op, STRAIGHT, baked))
+            if (SDL_Texture* t = textureFor(quad, op, Content::STRAIGHT, baked))
                 addPass(quad, op, t, quad.blend == BlendMode::ADD ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND, false,
                         true);
             break;
         case BlendMode::MULTIPLY:
-            if (SDL_Texture* t = textureFor(quad, op, PREMULTIPLIED, baked))
+            if (SDL_Texture* t = textureFor(quad, op, Content::PREMULTIPLIED, baked))
                 addPass(quad, op, t, SDL_BLENDMODE_MUL, true, true);
             break;
         case BlendMode::SCREEN:
             // Each quad's two passes go out before the next quad's, so overlapping quads compose.
-            if (SDL_Texture* t = textureFor(quad, op, SCREEN_DARKEN, true))
+            if (SDL_Texture* t = textureFor(quad, op, Content::SCREEN_DARKEN, true))
                 addPass(quad, op, t, SDL_BLENDMODE_MOD, false, false);
-            if (SDL_Texture* t = textureFor(quad, op, SCREEN_LIGHTEN, true))
+            if (SDL_Texture* t = textureFor(quad, op, Content::SCREEN_LIGHTEN, true))
                 addPass(quad, op, t, SDL_BLENDMODE_ADD, false, false);
             break;
         case BlendMode::COUNT:  // not a mode

@@ -65,6 +65,9 @@ public:
     struct Textures;
 
 private:
+    // What a texture of a bitmap holds (SdlBackend.cpp).
+    enum class Content : std::uint8_t;
+
     SdlBackend(SDL_Renderer* renderer, bool customBlending, Offscreen kind);
     // What a batch of geometry shares: one SDL_RenderGeometry call.
     struct BatchState {
@@ -84,8 +87,9 @@ private:
     void applyClip(const BatchState& state);
     bool copyPass(const DrawQuad& quad, const BatchState& state, bool premultiplied, bool modulated,
                   const pixel::ColorOp& op);
-    void bleed(const BitmapData& bitmap, const SDL_Rect& area, int content, const pixel::ColorOp& op, bool baked);
-    SDL_Texture* textureFor(const DrawQuad& quad, const pixel::ColorOp& op, int content, bool baked);
+    static std::uint32_t convert(std::uint32_t premultiplied, Content content, const pixel::ColorOp& op, bool baked);
+    void bleed(const BitmapData& bitmap, const SDL_Rect& area, Content content, const pixel::ColorOp& op, bool baked);
+    SDL_Texture* textureFor(const DrawQuad& quad, const pixel::ColorOp& op, Content content, bool baked);
     bool ensureOffscreen(int width, int height);
 
     // Declared in the order they were made, so they go in reverse: the target texture, the
@@ -101,7 +105,6 @@ private:
     bool _videoStarted = false;
     bool _wantCustom = true;
     bool _custom = false;
-    std::uint64_t _id;
     std::uint64_t _frame = 0;
     int _width = 0, _height = 0;
     int _drawCalls = 0;

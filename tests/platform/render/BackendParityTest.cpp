@@ -1,7 +1,8 @@
-// The two back ends draw the same picture: one scene of sprites (turned, scaled, mirrored,
-// translucent, colour-transformed, in each blend mode, smoothed and not) rendered by the CPU
-// compositor and by SDL's renderer (its software renderer, the one that exists headless), compared
-// pixel by pixel.
+// Every back end draws the CPU compositor's picture: one scene of sprites (turned, scaled, mirrored,
+// translucent, colour-transformed, in each blend mode, smoothed and not) rendered by the compositor
+// and by each back end of every other kind (tests/platform/render/Backends.hpp: SDL's software
+// renderer, the one that exists headless, and its OpenGL one where asked for), compared pixel by
+// pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,11 @@
 #include <vector>
 
 #include "platform/render/BitmapData.hpp"
+#include "platform/render/BlendModes.hpp"
 #include "platform/render/DrawList.hpp"
 #include "platform/render/cpu/CpuBackend.hpp"
-#include "platform/render/sdl/SdlBackend.hpp"
 #include "tests/harness/Golden.hpp"
-#include "tests/platform/render/OpenGlBackend.hpp"
+#include "tests/platform/render/Backends.hpp"
 
 using namespace platform;
 
@@ -135,40 +136,40 @@ struct Comparison {
     std::string cells;
 };
 
-// SDL's renderers under comparison: the software one always; the OpenGL one, the road every GPU
-// takes (custom blend modes), where a display with OpenGL is at hand (tests/platform/OpenGlBackend.hpp).
-struct SdlRenderer {
-    std::string name;
-    bool openGl = false;
-};
-
-std::vector<SdlRenderer> sdlRenderers() {
-    std::vector<SdlRenderer> list = {{"software"}};
-    if (harness::openGlRequested()) list.push_back({"opengl", true});
+// The back ends compared with the compositor: those of every other kind.
+std::vector<harness::BackendFactory> comparedBackends() {
+    std::vector<harness::BackendFactory> list;
+    for (harness::BackendFactory& factory : harness::everyBackend())
+        if (factory.kind != RendererKind::CPU) list.push_back(std::move(factory));
     return list;
 }
 
-class BackendParity : public ::testing::TestWithParam<SdlRenderer> {
+class BackendParity : public ::testing::TestWithParam<harness::BackendFactory> {
 protected:
     void SetUp() override {
         std::string why;
-        sdl = GetParam().openGl ? harness::openGlBackend(why) : SdlBackend::offscreen({}, &why);
-        if (!sdl && GetParam().openGl) GTEST_SKIP() << "SDL's OpenGL renderer skipped: " << why;
-        ASSERT_TRUE(sdl) << why;
+        backend = GetParam().make(why);
+        if (!backend && GetParam().optional) GTEST_SKIP() << "back end " << GetParam().name << " skipped: " << why;
+        ASSERT_TRUE(backend) << "back end " << GetParam().name << " could not be created: " << why;
     }
     std::string diffPath(const std::string& what) const {
-        return "backend-parity-" + what + (GetParam().openGl ? "-opengl.png" : ".png");
+        return "backend-parity-" + what + "-" + GetParam().name + ".png";
     }
-    std::unique_ptr<SdlBackend> sdl;
+    std::unique_ptr<RenderBackend> backend;
 };
 
+// A cell's column as the failure report names it: its blend mode, smoothed or not.
+std::string columnName(std::size_t column) {
+    return std::string(BLEND_MODES[column / 2].name) + (column % 2 ? ", smoothed" : "");
+}
+
 template <class Tolerance>
-Comparison compare(SdlBackend& sdl, const DrawList& list, Tolerance tolerance, const std::string& diffPath) {
+Comparison compare(RenderBackend& other, const DrawList& list, Tolerance tolerance, const std::string& diffPath) {
     CpuBackend cpu(nullptr, 2);
     // A mid-grey background, so that every blend changes it.
     cpu.render(list, W, H, 0x607080);
-    sdl.render(list, W, H, 0x607080);
-    const auto a = cpu.readPixels(), b = sdl.readPixels();
+    other.render(list, W, H, 0x607080);
+    const auto a = cpu.readPixels(), b = other.readPixels();
     Comparison result;
     if (a.size() != static_cast<std::size_t>(W * H) || b.size() != a.size()) {
         result.interior = -1;
@@ -176,7 +177,8 @@ Comparison compare(SdlBackend& sdl, const DrawList& list, Tolerance tolerance, c
     }
     std::vector<Outline> outlines;
     for (const DrawQuad& q : list.quads()) outlines.push_back(outlineOf(q));
-    // On failure: the compositor's picture, SDL's, and the interior mismatches in red, side by side.
+    // On failure: the compositor's picture, the other's, and the interior mismatches in red, side by
+    // side.
     harness::Picture diff{3 * W, H, std::vector<std::uint32_t>(a.size() * 3, 0xFF000000u)};
     std::vector<int> cellCount(static_cast<std::size_t>(ROWS * COLUMNS)), cellWorst(cellCount.size());
     for (int y = 0; y < H; ++y)
@@ -204,7 +206,8 @@ Comparison compare(SdlBackend& sdl, const DrawList& list, Tolerance tolerance, c
     for (std::size_t c = 0; c < cellCount.size(); ++c) {
         if (cellCount[c])
             result.cells += "\n  row " + std::to_string(c / COLUMNS) + ", column " + std::to_string(c % COLUMNS) +
-                            ": " + std::to_string(cellCount[c]) + " pixels, up to " + std::to_string(cellWorst[c]);
+                            " (" + columnName(c % COLUMNS) + "): " + std::to_string(cellCount[c]) + " pixels, up to " +
+                            std::to_string(cellWorst[c]);
     }
     if (result.interior > 0) harness::writePng(diff, diffPath);
     return result;
@@ -221,7 +224,7 @@ TEST_P(BackendParity, UnitScaleSpritesMatchWithinTwoPerChannel) {
         const bool straight = q.blend == BlendMode::NORMAL || q.blend == BlendMode::ADD;
         return tinted && straight ? TOLERANCE + 1 : TOLERANCE;
     };
-    const Comparison c = compare(*sdl, scene(*tex, false), tolerance, diffPath("upright"));
+    const Comparison c = compare(*backend, scene(*tex, false), tolerance, diffPath("upright"));
     EXPECT_EQ(c.interior, 0) << "up to " << c.worst << ", see " << diffPath("upright") << c.cells;
     EXPECT_EQ(c.edges, 0);
 }
@@ -237,7 +240,7 @@ TEST_P(BackendParity, TurnedAndScaledSpritesMatchWithinTwoTexelSteps) {
         const float multiplier = std::max({1.0f, q.mul[0], q.mul[1], q.mul[2]});
         return TOLERANCE + static_cast<int>(std::ceil(2 * STEP * multiplier));
     };
-    const Comparison c = compare(*sdl, scene(*tex, true), tolerance, diffPath("turned"));
+    const Comparison c = compare(*backend, scene(*tex, true), tolerance, diffPath("turned"));
     EXPECT_EQ(c.interior, 0) << "up to " << c.worst << ", see " << diffPath("turned") << c.cells;
     // Coverage rules differ on a minority of the pixels along the outlines, not on whole sides.
     EXPECT_LT(c.edges, c.edgeBand / 4) << c.edges << " of " << c.edgeBand << " pixels along the outlines differ";
@@ -250,21 +253,21 @@ TEST_P(BackendParity, OnePixelReadsMatchTheWholeFrame) {
     const DrawList list = scene(*tex, false);
     CpuBackend cpu(nullptr, 2);
     cpu.render(list, W, H, 0x607080);
-    sdl->render(list, W, H, 0x607080);
-    const RenderBackend* backends[] = {&cpu, sdl.get()};
-    for (const RenderBackend* backend : backends) {
-        SCOPED_TRACE(backend->name());
-        const auto frame = backend->readPixels();
+    backend->render(list, W, H, 0x607080);
+    const RenderBackend* backends[] = {&cpu, backend.get()};
+    for (const RenderBackend* drawn : backends) {
+        SCOPED_TRACE(drawn->name());
+        const auto frame = drawn->readPixels();
         ASSERT_EQ(frame.size(), static_cast<std::size_t>(W * H));
         for (auto [x, y] :
              {std::pair{0, 0}, {W - 1, 0}, {0, H - 1}, {W - 1, H - 1}, {CELL / 2, CELL / 2}, {W / 2 + 3, H / 2 - 5}})
-            EXPECT_EQ(backend->pixelAt(x, y), frame[static_cast<std::size_t>(y) * W + x]) << x << ", " << y;
+            EXPECT_EQ(drawn->pixelAt(x, y), frame[static_cast<std::size_t>(y) * W + x]) << x << ", " << y;
         for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {W, 0}, {0, H}})
-            EXPECT_EQ(backend->pixelAt(x, y), 0u) << x << ", " << y;
+            EXPECT_EQ(drawn->pixelAt(x, y), 0u) << x << ", " << y;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SdlRenderers, BackendParity, ::testing::ValuesIn(sdlRenderers()),
-                         [](const ::testing::TestParamInfo<SdlRenderer>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Backends, BackendParity, ::testing::ValuesIn(comparedBackends()),
+                         [](const ::testing::TestParamInfo<harness::BackendFactory>& info) { return info.param.name; });
 
 }  // namespace

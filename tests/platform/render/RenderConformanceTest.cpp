@@ -18,33 +18,30 @@
 #include "platform/display/Tilesheet.hpp"
 #include "platform/render/DrawList.hpp"
 #include "platform/render/DrawListBuilder.hpp"
-#include "platform/render/cpu/CpuBackend.hpp"
-#include "platform/render/sdl/SdlBackend.hpp"
 #include "tests/harness/Golden.hpp"
-#include "tests/platform/render/OpenGlBackend.hpp"
+#include "tests/platform/render/Backends.hpp"
 
 using namespace platform;
 
 namespace {
 
-struct BackendFactory {
-    std::string name;
-    // Null with the reason in why when the back end cannot be had here.
-    std::function<std::unique_ptr<RenderBackend>(std::string& why)> make;
-    // Missing is a skip, said aloud, rather than a failure: a renderer that needs a display.
-    bool optional = false;
-};
+using harness::BackendFactory;
 
-// Every back end joins this list and runs the whole suite.
-std::vector<BackendFactory> backends() {
-    std::vector<BackendFactory> list = {
-        {"sdl", [](std::string& why) { return std::unique_ptr<RenderBackend>(SdlBackend::offscreen({}, &why)); }},
-        {"cpu", [](std::string&) { return std::unique_ptr<RenderBackend>(std::make_unique<CpuBackend>()); }}};
-    if (harness::openGlRequested())
-        list.push_back({"opengl",
-                        [](std::string& why) { return std::unique_ptr<RenderBackend>(harness::openGlBackend(why)); },
-                        true});
-    return list;
+// Every kind of back end has at least one that the suites can make here, so that none is left out
+// of them silently: the one a test cannot make (a display it needs) is optional and skips aloud.
+TEST(RenderBackends, EveryKindHasABackEndUnderTest) {
+    for (const RendererKindInfo& row : RENDERER_KINDS) {
+        SCOPED_TRACE(row.name);
+        const auto factories = harness::backendsOfKind(row.kind);
+        EXPECT_TRUE(std::any_of(factories.begin(), factories.end(), [](const auto& f) { return !f.optional; }))
+            << "no back end of this kind that every machine can make";
+        for (const BackendFactory& factory : factories) {
+            EXPECT_EQ(factory.kind, row.kind) << factory.name;
+            if (factory.optional) continue;
+            std::string why;
+            EXPECT_TRUE(factory.make(why)) << factory.name << ": " << why;
+        }
+    }
 }
 
 constexpr int FRAME_W = 64, FRAME_H = 48;
@@ -533,7 +530,7 @@ TEST_P(RenderConformance, AlphaAboveOneCountsAsOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RenderConformance, ::testing::ValuesIn(backends()),
+INSTANTIATE_TEST_SUITE_P(Backends, RenderConformance, ::testing::ValuesIn(harness::everyBackend()),
                          [](const ::testing::TestParamInfo<BackendFactory>& info) { return info.param.name; });
 
 }  // namespace

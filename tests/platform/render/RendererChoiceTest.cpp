@@ -182,3 +182,39 @@ TEST(RendererChoice, TheOpenGlProbeReadsTheRendererOnADisplay) {
 }
 
 }  // namespace
+
+// Every kind is chosen by its name in TESSALINES_RENDERER without asking OpenGL, windowed; headless,
+// only the compositor can draw. The message for an unknown value lists every name.
+TEST(RendererChoice, EveryKindIsChosenByItsName) {
+    const std::string unknown = chooseRenderer("fast", false, [] { return OpenGlAnswer{Kind::Unanswered, ""}; }).reason;
+    for (const RendererKindInfo& row : RENDERER_KINDS) {
+        SCOPED_TRACE(row.name);
+        int asked = 0;
+        auto ask = [&] {
+            ++asked;
+            return OpenGlAnswer{Kind::Renderer, "llvmpipe (LLVM 15.0.6, 256 bits)"};
+        };
+        const RendererChoice windowed = chooseRenderer(row.name, false, ask);
+        EXPECT_EQ(windowed.kind, row.kind);
+        EXPECT_EQ(windowed.reason, std::string("TESSALINES_RENDERER=") + row.name);
+        EXPECT_EQ(chooseRenderer(row.name, true, ask).kind, RendererKind::CPU);
+        EXPECT_EQ(asked, 0);
+        EXPECT_NE(unknown.find(row.name), std::string::npos) << unknown;
+        EXPECT_NE(std::string(row.description), "");
+    }
+}
+
+// The README's row for TESSALINES_RENDERER names every value the program takes.
+TEST(RendererChoice, TheReadmeNamesEveryKind) {
+    std::ifstream readme(TESSALINES_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme) << "cannot read " TESSALINES_SOURCE_DIR "/README.md";
+    std::string line, row;
+    while (std::getline(readme, line))
+        if (line.rfind("| `TESSALINES_RENDERER", 0) == 0) row = line;
+    ASSERT_NE(row, "") << "README.md has no row for TESSALINES_RENDERER";
+    for (const RendererKindInfo& kind : RENDERER_KINDS) {
+        const std::string name = kind.name;
+        EXPECT_TRUE(row.find("=" + name + "`") != std::string::npos || row.find("`" + name + "`") != std::string::npos)
+            << "the README's TESSALINES_RENDERER row does not name \"" << name << "\": " << row;
+    }
+}
