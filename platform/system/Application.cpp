@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -130,9 +129,9 @@ Application::Application(const WindowConfig& config)
         }
         SDL_ShowWindow(_window->window.get());
         // Standard output carries the game's trace alone; which renderer draws is a diagnostic.
-        std::fprintf(stderr, "Drawing with %s: %s\n",
-                     _backendKind == RendererKind::CPU ? "the CPU compositor" : "SDL's renderer",
-                     choice.reason.c_str());
+        ProcessGuard::writeError(std::string("Drawing with ") +
+                                 (_backendKind == RendererKind::CPU ? "the CPU compositor" : "SDL's renderer") + ": " +
+                                 choice.reason + "\n");
         SDL_GetWindowSize(_window->window.get(), &width, &height);
         // Pads are optional: without the subsystem the game simply sees none.
         _window->joystickInitialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -67,8 +66,7 @@ void showBoxUntilDismissedOrSignalled(const std::string& message) {
 }  // namespace
 
 void showFatalError(const std::string& message) {
-    std::fprintf(stderr, "Error: %s\n", message.c_str());
-    std::fflush(stderr);
+    ProcessGuard::writeError("Error: " + message + "\n");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (noDisplay || (driver && DisplayWatch::drawsOffScreen(driver))) return;
