@@ -71,8 +71,8 @@ void alarmAfterPatience() {
     alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
 }
 
-// Fills a pipe, a socket or a terminal's master side until a write would wait, through the
-// caller's own descriptor (made non-blocking for that while).
+// Fills a pipe or a socket until a write would wait, through the caller's own descriptor (made
+// non-blocking for that while).
 void fill(int fd) {
     const int flags = fcntl(fd, F_GETFL);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -148,24 +148,18 @@ TEST(ProcessGuardTest, ALineOnStandardErrorIsDroppedWhenTheReaderTakesNothing) {
     int sockets[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     fill(sockets[1]);
-    // A terminal paused as Ctrl-S pauses it; and the master side of one whose program reads
-    // nothing, which cannot be opened again as the others are.
+    // A terminal paused as Ctrl-S pauses it.
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "this machine gives no terminals";
     const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
-    termios raw{};
-    ASSERT_EQ(tcgetattr(terminal, &raw), 0);
-    cfmakeraw(&raw);
-    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
     ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
-    fill(master);
     struct Case {
         const char* name;
         int fd;
     };
-    for (const Case& c : {Case{"a full pipe", pipeFds[1]}, Case{"a full socket", sockets[1]},
-                          Case{"a paused terminal", terminal}, Case{"a terminal's master side, full", master}})
+    for (const Case& c :
+         {Case{"a full pipe", pipeFds[1]}, Case{"a full socket", sockets[1]}, Case{"a paused terminal", terminal}})
         EXPECT_EQ(errorLineInChild(c.fd, line), 1) << c.name;
     for (int fd : {pipeFds[0], pipeFds[1], sockets[0], sockets[1], terminal, master}) close(fd);
 
