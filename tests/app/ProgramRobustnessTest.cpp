@@ -1,8 +1,8 @@
 // The built program under conditions a user or a hostile environment creates: the display going
 // away under it, no display at all, standard output closed, a pipe nobody reads or one that stops
-// being read, a terminal paused with Ctrl-S, its window destroyed from outside, no thread to be had. Each test
-// starts the real executable on its own Xvfb server and waits for its ready line (its first frame
-// is on screen) before acting.
+// being read, a terminal paused with Ctrl-S, its window destroyed from outside, no thread to be
+// had. Each test starts the real executable on its own Xvfb server and waits for its ready line
+// (its first frame is on screen) before acting.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -291,8 +291,9 @@ TEST_F(ProgramRobustness, APausedTerminalHoldsNeitherItsStartNorItsEnd) {
     // Standard output and standard error are a terminal whose output is paused, as Ctrl-S pauses it,
     // from before the start to the end: nothing the program writes there is taken. It starts (the
     // renderer's line is dropped), and it ends on SIGTERM, or with 255 when its display goes (the
-    // message dropped too). A second is what either takes on an idle machine; the limit here only
-    // tells a hang, which is what a blocking write to the terminal would be.
+    // message dropped too). Either end takes well under a second on an idle machine, which a loaded
+    // one can stretch many times: the limit here only tells a hang, which is what a blocking write
+    // to the terminal would be.
     struct Case {
         const char* name;
         bool loseTheDisplay;
