@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -188,7 +187,8 @@ void Application::createBackend(const RendererChoice& choice) {
     assert(_backend);
     // Standard output carries the game's trace alone; which renderer draws is a diagnostic.
     if (!_headless)
-        std::fprintf(stderr, "Drawing with %s: %s\n", rendererKindInfo(kind).description, choice.reason.c_str());
+        ProcessGuard::writeError(std::string("Drawing with ") + rendererKindInfo(kind).description + ": " +
+                                 choice.reason + "\n");
 }
 
 Application* Application::instance() { return g_instance; }

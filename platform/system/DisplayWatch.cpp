@@ -28,7 +28,7 @@ namespace platform {
 namespace {
 
 [[noreturn]] void endForLostDisplay() {
-    ProcessGuard::writeAll(STDERR_FILENO, DisplayWatch::lostMessage());
+    ProcessGuard::writeError(DisplayWatch::lostMessage());
     _exit(255);
 }
 

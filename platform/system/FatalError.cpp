@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -68,10 +67,7 @@ void showBoxUntilDismissedOrSignalled(const std::string& message) {
 
 }  // namespace
 
-void reportFatalError(const std::string& message) {
-    std::fprintf(stderr, "Error: %s\n", message.c_str());
-    std::fflush(stderr);
-}
+void reportFatalError(const std::string& message) { ProcessGuard::writeError("Error: " + message + "\n"); }
 
 void showFatalErrorBox(const std::string& message) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");

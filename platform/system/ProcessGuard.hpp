@@ -18,7 +18,9 @@ public:
     // descriptor 1 would receive the trace lines), and ignores SIGPIPE so that writing to a
     // reader that has gone away fails with an error instead of killing the process. Call first in
     // main, before anything opens a file. SIGINT, SIGTERM and SIGHUP from then on ask the program
-    // to quit (quitSignalled) instead of killing it.
+    // to quit (quitSignalled) instead of killing it, and cut short whatever system call the main
+    // thread waits in (it fails with EINTR), so that the flag is read within a frame or so. Call
+    // on the main thread.
     static void begin();
     // Whether a quit signal came; the application's loop and the program's waits poll it.
     static bool quitSignalled();
@@ -32,6 +34,12 @@ public:
     // Writes all of text to the descriptor, again after an interruption; false when the
     // descriptor refuses it (what was not written is dropped). Async-signal-safe.
     static bool writeAll(int fd, std::string_view text);
+    // Writes one of the program's own lines (anything but the trace) on standard error, waiting at
+    // most ERROR_WAIT_MS for a reader that takes nothing (a terminal paused with Ctrl-S, a pipe
+    // nobody reads); what it has not taken by then is dropped, and false is returned. The
+    // descriptor's flags, which other processes share, are left as they are. Async-signal-safe.
+    static bool writeError(std::string_view text);
+    static constexpr int ERROR_WAIT_MS = 200;
     // Kills a child process of ours and waits for it, so that none is left running or unreaped: its
     // wait status (a child that had ended by itself keeps its own), or nullopt when child names no
     // single process (a pid <= 0 would name a process group or every process of the user, and is

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/StaticReset.hpp"
+#include "platform/system/ProcessGuard.hpp"
 
 namespace platform {
 
@@ -91,6 +92,8 @@ public:
             }
             // The lines lost before this one are reported before it.
             if (_dropped) appendNotice();
+            // The reader is asked to take something from now on.
+            if (_queue.empty()) _lastProgress = Clock::now();
             _queue.append(text);
             pumpHere = _mode != Mode::Thread;
         }
@@ -226,7 +229,9 @@ private:
     // writer thread too.
     void drain(bool stop) {
         std::unique_lock lock(_mutex);
-        const auto start = Clock::now();
+        // A quit signal asks for an end within a second: a reader that has taken nothing for that
+        // long already is stalled now, and is not given another second.
+        const auto start = stop && ProcessGuard::quitSignalled() ? Clock::time_point{} : Clock::now();
         if (_mode == Mode::Thread) {
             if (stop) {
                 _stopping = true;
@@ -268,6 +273,7 @@ private:
     bool _stopping = false;
     bool _writerEnded = false;
     Clock::time_point _stopRequested;
+    // When the reader last took bytes, or was asked to take more after it had taken everything.
     Clock::time_point _lastProgress;
     std::thread _thread;
 };

@@ -36,7 +36,8 @@ void deliverTraces();
 void flushTraceOutput();
 // At the end of the program: hands over the lines other threads left (to standard output, since
 // whatever the trace function served is being torn down), writes what is queued as flushTraceOutput
-// does and joins the writer thread. Output written later goes straight to the descriptor, as far
+// does (after a quit signal, a reader that has taken nothing for a second already is not waited
+// for at all) and joins the writer thread. Output written later goes straight to the descriptor, as far
 // as the reader takes it without waiting.
 void endTraceOutput();
 

@@ -1,12 +1,13 @@
 // The built program under conditions a user or a hostile environment creates: the display going
 // away under it, no display at all, standard output closed, a pipe nobody reads or one that stops
-// being read, its window destroyed from outside, no thread to be had. Each test
-// starts the real executable on its own Xvfb server and waits for its ready line (its first frame
-// is on screen) before acting.
+// being read, a terminal paused with Ctrl-S, its window destroyed from outside, no thread to be
+// had. Each test starts the real executable on its own Xvfb server and waits for its ready line
+// (its first frame is on screen) before acting.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -283,6 +284,49 @@ TEST_F(ProgramRobustness, AStalledStandardOutputCostsLinesNotFrames) {
     EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
     close(filler);
     close(fds[0]);
+}
+
+TEST_F(ProgramRobustness, APausedTerminalHoldsNeitherItsStartNorItsEnd) {
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // Standard output and standard error are a terminal whose output is paused, as Ctrl-S pauses it,
+    // from before the start to the end: nothing the program writes there is taken. It starts (the
+    // renderer's line is dropped), and it ends on SIGTERM, or with 255 when its display goes (the
+    // message dropped too). Either end takes well under a second on an idle machine, which a loaded
+    // one can stretch many times: the limit here only tells a hang, which is what a blocking write
+    // to the terminal would be.
+    struct Case {
+        const char* name;
+        bool loseTheDisplay;
+        const char* ending;
+    };
+    for (const Case& c : {Case{"SIGTERM", false, "exit code 0"}, Case{"the display lost", true, "exit code 255"}}) {
+        SCOPED_TRACE(c.name);
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            GTEST_SKIP() << "this machine gives no terminals";
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+        VirtualDisplay display;
+        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        auto options = onDisplay(_exe, *display.name());
+        options.set.emplace_back("TESSALINES_RENDERER", "cpu");
+        options.output = ProgramOptions::Output::Given;
+        options.outputFd = terminal;
+        options.errorFd = terminal;
+        ProgramProcess program(options);
+        close(terminal);
+        ASSERT_TRUE(program.started());
+        EXPECT_TRUE(program.waitForReady(harness::PATIENCE)) << "the start waited for the terminal";
+        if (c.loseTheDisplay)
+            display.stop();
+        else
+            program.signal(SIGTERM);
+        auto status = program.waitFor(harness::PATIENCE);
+        close(master);
+        ASSERT_TRUE(status) << "still running: the end waited for the terminal";
+        EXPECT_EQ(ProgramProcess::describe(*status), c.ending);
+    }
 }
 
 // The lines of standard error other than the renderer's choice, which every windowed start writes.

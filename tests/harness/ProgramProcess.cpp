@@ -91,7 +91,7 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     argv.push_back(nullptr);
     _pid = fork();
     if (_pid == 0) {
-        int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = options.errorFd >= 0 ? options.errorFd : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0) dup2(err, STDERR_FILENO);
         switch (options.output) {
             case ProgramOptions::Output::Discarded: {

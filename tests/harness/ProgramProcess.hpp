@@ -33,6 +33,9 @@ struct ProgramOptions {
     // (which the caller keeps and closes), or a file that output() reads.
     enum class Output { Discarded, Closed, BrokenPipe, Given, Captured } output = Output::Discarded;
     int outputFd = -1;
+    // Standard error: this descriptor (which the caller keeps and closes), else a file that
+    // errorOutput() reads.
+    int errorFd = -1;
     // Hands the program a pipe as descriptor 3 (named by TESSALINES_READY_FD) for waitForReady.
     bool signalReady = false;
     // The most address space the program may map, in KiB (ulimit -v); none: the test's own limit.
@@ -56,7 +59,7 @@ public:
     // Waits at most limit for the program's ready line (signalReady): true once it came, false when
     // the program ended or closed the pipe without it, or the time ran out.
     bool waitForReady(std::chrono::milliseconds limit);
-    // What the program wrote on standard error so far.
+    // What the program wrote on standard error so far (unless errorFd was given).
     std::string errorOutput() const;
     // What the program wrote on standard output so far (Output::Captured).
     std::string output() const;

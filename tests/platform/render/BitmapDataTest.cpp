@@ -74,8 +74,10 @@ TEST(BitmapDataSize, ABitmapTooLargeForMemorySaysSoAndNamesItsSize) {
         bool reachesTheAllocator;
     };
     constexpr Int MOST = std::numeric_limits<Int>::max();
-    // More pixels than a vector can count, and 16 TiB.
-    const Case cases[] = {{MOST, MOST, false}, {1 << 30, 1 << 12, true}};
+    // More pixels than a vector can count, square and not (the fewest rows that take MOST columns
+    // past 2^61 pixels: a message that swapped width and height fails here under the sanitizers
+    // too), and 16 TiB.
+    const Case cases[] = {{MOST, MOST, false}, {MOST, (1 << 30) + 1, false}, {1 << 30, 1 << 12, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " × " + std::to_string(c.height));
         // The sanitizers end the process where the ordinary allocator fails.

@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -189,6 +192,31 @@ TEST(TraceDeathTest, TheEndDoesNotWaitForATerminalThatHoldsUpAWrite) {
     close(probe);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(traceToAnUnreadTerminalAndEnd(), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+// Standard output takes nothing although poll finds room: the writer waits inside a write before its
+// first byte, as it does when another writer fills a pipe between its poll and its write. An
+// eventfd whose count is one short of the most it holds does that without the race: it polls
+// writable and holds any write of a larger count (eight bytes, which one line here is) until a
+// reader takes from it, which nobody does. The end must not wait with it.
+[[noreturn]] void traceToADescriptorThatHoldsTheFirstByteAndEnd() {
+    alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
+    const int counter = eventfd(0, 0);
+    const std::uint64_t almostFull = UINT64_MAX - 2;
+    if (counter < 0 || write(counter, &almostFull, sizeof almostFull) != sizeof almostFull) _exit(2);
+    if (dup2(counter, STDOUT_FILENO) < 0) _exit(3);
+    constexpr std::string_view line = "Waiting\n";
+    static_assert(line.size() == sizeof(std::uint64_t));
+    platform::writeTraceOutput(line);
+    platform::endTraceOutput();
+    _exit(0);
+}
+}  // namespace
+
+TEST(TraceDeathTest, TheEndDoesNotWaitForAWriteHeldBeforeItsFirstByte) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(traceToADescriptorThatHoldsTheFirstByteAndEnd(), testing::ExitedWithCode(0), "");
 }
 
 TEST(Trace, FloatsPrintInTheShortestForm) {
