@@ -44,7 +44,7 @@ struct ChildEnd {
 
 // Runs body in a forked child and waits for its end; the child exits with what body returns, unless
 // body ends it otherwise.
-ChildEnd inChild(const std::function<int()>& body) {
+ChildEnd inWatchedChild(const std::function<int()>& body) {
     ChildEnd end;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return {-1, "no pipe"};
@@ -70,7 +70,7 @@ ChildEnd inChild(const std::function<int()>& body) {
 }
 
 // A failed step in a child: says which on standard error, and gives the exit code.
-int failed(const char* what) {
+int stepFailed(const char* what) {
     std::fprintf(stderr, "failed: %s\n", what);
     return 1;
 }
@@ -144,11 +144,11 @@ TEST_F(DisplayWatchTest, ARefusalIsAFaultUnlessOurWindowIsGone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ChildEnd end = inChild([&] {
+        const ChildEnd end = inWatchedChild([&] {
             WatchedWindow window;
-            if (!openWatchedWindow(_display, window)) return failed("open the window");
+            if (!openWatchedWindow(_display, window)) return stepFailed("open the window");
             Display* other = XOpenDisplay(_display.c_str());
-            if (!other) return failed("open a second connection");
+            if (!other) return stepFailed("open a second connection");
             const Window elsewhere = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 8, 8, 0, 0, 0);
             XDestroyWindow(other, elsewhere);
             XSync(other, False);
@@ -171,11 +171,11 @@ TEST_F(DisplayWatchTest, ARefusalIsAFaultUnlessOurWindowIsGone) {
             } catch (const platform::Error& error) {
                 threw = true;
                 if (std::string(error.what()).find("the window system refused a request") != 0)
-                    return failed("the error names the refusal");
+                    return stepFailed("the error names the refusal");
             }
-            if (threw != c.fault) return failed(c.fault ? "check() throws" : "check() does not throw");
+            if (threw != c.fault) return stepFailed(c.fault ? "check() throws" : "check() does not throw");
             if (DisplayWatch::windowDestroyed() != c.ourWindowDestroyed)
-                return failed("windowDestroyed() says whether our window is gone");
+                return stepFailed("windowDestroyed() says whether our window is gone");
             return 0;
         });
         EXPECT_TRUE(end.exited(0)) << end.describe();
@@ -198,17 +198,17 @@ int destroyAfterAnAnswer(Display* display) {
 }
 
 TEST_F(DisplayWatchTest, SdlsWaitToShowAWindowGoneIsWoken) {
-    const ChildEnd end = inChild([&] {
+    const ChildEnd end = inWatchedChild([&] {
         WatchedWindow window;
-        if (!openWatchedWindow(_display, window)) return failed("open the window");
+        if (!openWatchedWindow(_display, window)) return stepFailed("open the window");
         g_otherClientDisplay = _display;
         g_windowToDestroy = window.id;
         g_destroyArmed = true;
         XSetAfterFunction(window.display, destroyAfterAnAnswer);
         SDL_ShowWindow(window.sdl);
         XSetAfterFunction(window.display, nullptr);
-        if (g_destroyArmed) return failed("SDL asked the window system nothing");
-        if (!DisplayWatch::windowDestroyedNow()) return failed("the window is known gone");
+        if (g_destroyArmed) return stepFailed("SDL asked the window system nothing");
+        if (!DisplayWatch::windowDestroyedNow()) return stepFailed("the window is known gone");
         SDL_DestroyWindow(window.sdl);
         DisplayWatch::release();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -233,16 +233,16 @@ Bool isMapNotifyOf(Display*, XEvent* event, XPointer window) {
 }
 
 TEST_F(DisplayWatchTest, NewsOfAWindowGoneWakesAWakerAboutToWait) {
-    const ChildEnd end = inChild([&] {
-        if (pipe(g_toMain) != 0 || pipe(g_toWaker) != 0) return failed("pipes");
+    const ChildEnd end = inWatchedChild([&] {
+        if (pipe(g_toMain) != 0 || pipe(g_toWaker) != 0) return stepFailed("pipes");
         DisplayWatch::setBeforeWakerWaits(newsWhileTheWakerIsAboutToWait);
         WatchedWindow window;
-        if (!openWatchedWindow(_display, window)) return failed("open the window");
+        if (!openWatchedWindow(_display, window)) return stepFailed("open the window");
         char c;
-        if (read(g_toMain[0], &c, 1) != 1) return failed("the waker waits");
+        if (read(g_toMain[0], &c, 1) != 1) return stepFailed("the waker waits");
         destroyFromOutside(_display, window.id);
-        if (!DisplayWatch::windowDestroyedNow()) return failed("the window is known gone");
-        if (write(g_toWaker[1], &c, 1) != 1) return failed("let the waker go");
+        if (!DisplayWatch::windowDestroyedNow()) return stepFailed("the window is known gone");
+        if (write(g_toWaker[1], &c, 1) != 1) return stepFailed("let the waker go");
         // What SDL does when it shows the window: wait for the window's MapNotify.
         XEvent event;
         XIfEvent(window.display, &event, isMapNotifyOf, reinterpret_cast<XPointer>(&window.id));
@@ -254,7 +254,7 @@ TEST_F(DisplayWatchTest, NewsOfAWindowGoneWakesAWakerAboutToWait) {
     EXPECT_TRUE(end.exited(0)) << end.describe();
 }
 
-void previousHandler(int number) {
+void handlerBeforeTheWatch(int number) {
     const char said[] = "the previous handler ran\n";
     [[maybe_unused]] ssize_t written = write(STDERR_FILENO, said, sizeof said - 1);
     _exit(40 + number);
@@ -277,13 +277,13 @@ TEST_F(DisplayWatchTest, ACrashAfterReleaseGoesToTheHandlerBefore) {
         SCOPED_TRACE(c.name);
         for (const bool released : {true, false}) {
             SCOPED_TRACE(released ? "after release(), SDL's connection closed" : "watched, the connection closed");
-            const ChildEnd end = inChild([&] {
+            const ChildEnd end = inWatchedChild([&] {
                 struct sigaction before {};
-                before.sa_handler = previousHandler;
+                before.sa_handler = handlerBeforeTheWatch;
                 sigemptyset(&before.sa_mask);
                 for (int number : {SIGABRT, SIGSEGV, SIGBUS}) sigaction(number, &before, nullptr);
                 WatchedWindow window;
-                if (!openWatchedWindow(_display, window)) return failed("open the window");
+                if (!openWatchedWindow(_display, window)) return stepFailed("open the window");
                 if (released) {
                     SDL_DestroyWindow(window.sdl);
                     DisplayWatch::release();
@@ -301,14 +301,14 @@ TEST_F(DisplayWatchTest, ACrashAfterReleaseGoesToTheHandlerBefore) {
                     case Crash::FAULT: {
                         auto* page = static_cast<volatile char*>(
                             mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-                        if (page == MAP_FAILED) return failed("a page that cannot be read");
+                        if (page == MAP_FAILED) return stepFailed("a page that cannot be read");
                         return static_cast<int>(page[0]);
                     }
                     case Crash::RAISED_BUS:
                         raise(SIGBUS);
                         break;
                 }
-                return failed("the crash ends the process");
+                return stepFailed("the crash ends the process");
             });
             const bool namedLost = end.output.find(DisplayWatch::lostMessage()) != std::string::npos;
             if (released) {
@@ -323,9 +323,9 @@ TEST_F(DisplayWatchTest, ACrashAfterReleaseGoesToTheHandlerBefore) {
 }
 
 TEST_F(DisplayWatchTest, ARefusalAfterReleaseIsNotCountedAgainstTheNextWindow) {
-    const ChildEnd end = inChild([&] {
+    const ChildEnd end = inWatchedChild([&] {
         WatchedWindow first;
-        if (!openWatchedWindow(_display, first)) return failed("open the first window");
+        if (!openWatchedWindow(_display, first)) return stepFailed("open the first window");
         Display* display = first.display;
         const Window gone = first.id;
         SDL_DestroyWindow(first.sdl);
@@ -335,13 +335,13 @@ TEST_F(DisplayWatchTest, ARefusalAfterReleaseIsNotCountedAgainstTheNextWindow) {
         XSync(display, False);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         WatchedWindow next;
-        if (!openWatchedWindow(_display, next)) return failed("open the next window");
+        if (!openWatchedWindow(_display, next)) return stepFailed("open the next window");
         try {
             DisplayWatch::check();
         } catch (const platform::Error& error) {
-            return failed(error.what());
+            return stepFailed(error.what());
         }
-        if (DisplayWatch::windowDestroyedNow()) return failed("the next window is there");
+        if (DisplayWatch::windowDestroyedNow()) return stepFailed("the next window is there");
         SDL_DestroyWindow(next.sdl);
         DisplayWatch::release();
         return 0;
@@ -353,13 +353,13 @@ TEST_F(DisplayWatchTest, ExitWithTheWindowOpenEndsWithItsCode) {
     // Gone, the waker sends its events every 200 ms until the end.
     for (const bool gone : {false, true}) {
         SCOPED_TRACE(gone ? "the window destroyed from outside" : "the window there");
-        const ChildEnd end = inChild([&] {
+        const ChildEnd end = inWatchedChild([&] {
             WatchedWindow window;
-            if (!openWatchedWindow(_display, window)) return failed("open the window");
+            if (!openWatchedWindow(_display, window)) return stepFailed("open the window");
             SDL_ShowWindow(window.sdl);
             if (gone) {
                 destroyFromOutside(_display, window.id);
-                if (!DisplayWatch::windowDestroyedNow()) return failed("the window is known gone");
+                if (!DisplayWatch::windowDestroyedNow()) return stepFailed("the window is known gone");
             }
             std::exit(7);
         });
