@@ -52,9 +52,9 @@ void onCrash(int number, siginfo_t* info, void*);
 //
 // SDL waits for the window's MapNotify when it shows it, and for its UnmapNotify when it hides it
 // (as it does before destroying it); a window destroyed from outside before SDL's request reached
-// it sends neither, and SDL would wait forever. The waker sends both, as synthetic events, for as long as the window is known gone:
-// through a connection of its own, to a window SDL's connection made (the beacon), since such an
-// event goes to the client that made the window it is sent to.
+// it sends neither, and SDL would wait forever. The waker sends both, as synthetic events, for as
+// long as the window is known gone: through a connection of its own, to a window SDL's connection
+// made (the beacon), since such an event goes to the client that made the window it is sent to.
 class Watch {
 public:
     Watch() = default;
