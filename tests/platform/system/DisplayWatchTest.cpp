@@ -114,9 +114,16 @@ void destroyFromOutside(const std::string& displayName, Window id) {
     XCloseDisplay(other);
 }
 
+constexpr const char* GIVEN_DISPLAY = "TESSALINES_TEST_WATCHED_DISPLAY";
+
 class DisplayWatchTest : public testing::Test {
 protected:
     void SetUp() override {
+        // A death test's child runs the test again from the start: it takes the parent's server.
+        if (const char* given = std::getenv(GIVEN_DISPLAY)) {
+            _display = given;
+            return;
+        }
         if (!harness::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
         _server = std::make_unique<harness::VirtualDisplay>();
         ASSERT_TRUE(_server->name()) << "Xvfb did not start";
@@ -349,21 +356,27 @@ TEST_F(DisplayWatchTest, ARefusalAfterReleaseIsNotCountedAgainstTheNextWindow) {
     EXPECT_TRUE(end.exited(0)) << end.describe();
 }
 
+[[noreturn]] void exitWithTheWindowOpen(const std::string& display, bool gone) {
+    alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
+    WatchedWindow window;
+    if (!openWatchedWindow(display, window)) _exit(stepFailed("open the window"));
+    SDL_ShowWindow(window.sdl);
+    if (gone) {
+        destroyFromOutside(display, window.id);
+        if (!DisplayWatch::windowDestroyedNow()) _exit(stepFailed("the window is known gone"));
+    }
+    std::exit(7);
+}
+
 TEST_F(DisplayWatchTest, ExitWithTheWindowOpenEndsWithItsCode) {
+    // exit() runs every exit handler of the process: a child forked from this one, after other
+    // tests, would run theirs too, so the child is a fresh run of this test alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv(GIVEN_DISPLAY, _display.c_str(), 1);
     // Gone, the waker sends its events every 200 ms until the end.
     for (const bool gone : {false, true}) {
         SCOPED_TRACE(gone ? "the window destroyed from outside" : "the window there");
-        const ChildEnd end = inWatchedChild([&] {
-            WatchedWindow window;
-            if (!openWatchedWindow(_display, window)) return stepFailed("open the window");
-            SDL_ShowWindow(window.sdl);
-            if (gone) {
-                destroyFromOutside(_display, window.id);
-                if (!DisplayWatch::windowDestroyedNow()) return stepFailed("the window is known gone");
-            }
-            std::exit(7);
-        });
-        EXPECT_TRUE(end.exited(7)) << end.describe();
+        EXPECT_EXIT(exitWithTheWindowOpen(_display, gone), testing::ExitedWithCode(7), "");
     }
 }
 
