@@ -78,6 +78,7 @@ Uint32 prepareWindowFor(const RendererChoice& choice, bool hardware) {
 struct Application::Window {
     SdlOwner<SDL_Window> window;
     SdlOwner<SDL_Renderer> renderer;
+    bool displayWatched = false;  // DisplayWatch::prepare ran
     bool videoInitialised = false;
     bool joystickInitialised = false;
     // Open pads by SDL instance id, their slots, and each slot's current axis values.
@@ -93,7 +94,7 @@ struct Application::Window {
         // Before the video subsystem goes, which the owners' own destruction would follow.
         renderer.reset();
         window.reset();
-        if (videoInitialised) DisplayWatch::release();
+        if (displayWatched) DisplayWatch::release();
         if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
@@ -105,6 +106,7 @@ Application::Application(const WindowConfig& config)
     if (!_headless) {
         keepFreedHeap();
         DisplayWatch::prepare();
+        _window->displayWatched = true;
         // Chosen before the window exists, so that a window for SDL's OpenGL renderer is made for
         // OpenGL at once (the renderer would otherwise make it again, under another id). The
         // question to OpenGL is skipped when the environment already decides.

@@ -3,13 +3,13 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -32,108 +32,226 @@ namespace {
     _exit(255);
 }
 
-// Set once the window system reports our window gone; the loop then quits as on a close.
-std::atomic<bool> g_windowDestroyed{false};
-
 #if defined(TESSALINES_X11)
 // Xlib calls this when a connection breaks and calls exit() if it returns. exit() would run the exit
 // handlers and static destructors, and the window system calls made there wait forever for answers;
 // so the process ends here, with only async-signal-safe calls.
 int onIoError(Display*) { endForLostDisplay(); }
 
-// SDL's connection and the game's window once watched, else null and 0.
-std::atomic<Display*> g_display{nullptr};
-std::atomic<unsigned long> g_window{0};
+constexpr std::array<int, 3> crashSignals = {SIGSEGV, SIGBUS, SIGABRT};
 
-// The first refusal not yet explained (the window still existed when it came, or was not known
-// yet). Written and read on the main thread, which makes SDL's requests.
-bool g_refused = false;
-std::string g_refusal;
+std::atomic<void (*)()> g_beforeWakerWaits{nullptr};
 
+void onCrash(int number, siginfo_t* info, void*);
+
+// What the ending knows of one window, from prepare() (before SDL makes the window) to release()
+// (once it is gone): the window, whether the window system destroyed it, the first refusal not yet
+// judged, the crash handlers that were there before, and the waker. Nothing of it outlives
+// release(), so nothing that happens after it (a late refusal, a crash in the program's end) is
+// taken for something about this window.
+//
 // SDL waits for the window's MapNotify when it shows it, and for its UnmapNotify when it hides it
-// (as it does before destroying it); a window destroyed from outside sends neither, and SDL would
-// wait forever. The waker sends both, as synthetic events, for as long as the window is known gone:
-// through a connection of its own, to a window SDL's connection made (the beacon), since such an
-// event goes to the client that made the window it is sent to.
-class Waker {
+// (as it does before destroying it); a window destroyed from outside before SDL's request reached
+// it sends neither, and SDL would wait forever. The waker sends both, as synthetic events, for as
+// long as the window is known gone: through a connection of its own, to a window SDL's connection
+// made (the beacon), since such an event goes to the client that made the window it is sent to.
+class Watch {
 public:
-    void start(Display* display) {
-        _beacon = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+    Watch() = default;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    // Once the window exists (main thread).
+    void watch(Display* display, Window window) {
+        _display = display;
+        _window = window;
+        _connection = ConnectionNumber(display);
+        installCrashHandlers();
+        startWaker();
+    }
+    // Undoes watch(): after it no thread of ours runs and the crash handlers are the ones before.
+    void release() {
+        stopWaker();
+        if (_beacon) XDestroyWindow(_display, _beacon);
+        _beacon = 0;
+        if (_display) XFlush(_display);
+        restoreCrashHandlers();
+    }
+
+    Display* display() const { return _display; }
+    Window window() const { return _window; }
+    int connection() const { return _connection; }
+    bool destroyed() const { return _destroyed; }
+    // Made by the process that watched (a child forked meanwhile has no waker thread).
+    bool ownedByThisProcess() const { return _owner == getpid(); }
+
+    // The window system reports the window gone (from inside Xlib, on the main thread). Only a flag
+    // and a write to a counter: the waker sees either, whatever it was doing when this ran, so the
+    // wake-up cannot be lost between its look at the flag and its wait; and nothing here can wait
+    // for the waker.
+    void windowGone() {
+        _destroyed = true;
+        if (_wake >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t written = write(_wake, &one, sizeof one);
+        }
+    }
+
+    // Errors of the waker's own requests: nothing to act on (the window they name may be gone).
+    bool ownsConnection(Display* display) const { return display == _own.load(); }
+
+    // The first refusal not yet explained; main thread only, as are SDL's requests.
+    bool refused = false;
+    std::string refusal;
+
+    // Ends the waker's thread and waits for it; safe to call again (release() after an exit()).
+    void stopWaker() {
+        if (!_thread.joinable()) return;
+        _stopping = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = write(_wake, &one, sizeof one);
+        _thread.join();
+        close(_wake);
+        _wake = -1;
+    }
+
+    // For the crash handler: the handler that was there before for that signal.
+    const struct sigaction* previousHandler(int number) const {
+        for (std::size_t i = 0; i < crashSignals.size(); ++i)
+            if (crashSignals[i] == number) return &_previous[i];
+        return nullptr;
+    }
+
+private:
+    void installCrashHandlers() {
+        struct sigaction action {};
+        action.sa_sigaction = onCrash;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < crashSignals.size(); ++i) sigaction(crashSignals[i], &action, &_previous[i]);
+        _crashHandlers = true;
+    }
+
+    void restoreCrashHandlers() {
+        if (!_crashHandlers) return;
+        _crashHandlers = false;
+        for (std::size_t i = 0; i < crashSignals.size(); ++i) {
+            // Put back only where ours is still in place: the handler itself hands a signal over by
+            // restoring the previous one, and whoever installed a handler after us keeps theirs.
+            struct sigaction current {};
+            sigaction(crashSignals[i], nullptr, &current);
+            if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onCrash)
+                sigaction(crashSignals[i], &_previous[i], nullptr);
+        }
+    }
+
+    void startWaker() {
+        _beacon = XCreateWindow(_display, DefaultRootWindow(_display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
                                 CopyFromParent, 0, nullptr);
-        XFlush(display);
-        _displayName = DisplayString(display);
-        _stop = false;
+        XFlush(_display);
+        _displayName = DisplayString(_display);
+        _wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (_wake < 0) return;
         try {
-            _thread = std::thread([this] { run(); });
+            _thread = std::thread([this] { runWaker(); });
         } catch (const std::system_error&) {
             // Without a thread, a window destroyed while SDL waits on it is waited on for ever; the
             // rest of the program goes on.
+            close(_wake);
+            _wake = -1;
         }
     }
 
-    void windowGone() { _wake.notify_all(); }
-
-    void stop(Display* display) {
-        {
-            std::lock_guard lock(_mutex);
-            _stop = true;
-        }
-        _wake.notify_all();
-        if (_thread.joinable()) _thread.join();
-        if (_beacon) XDestroyWindow(display, _beacon);
-        _beacon = 0;
-    }
-
-    // Errors of the waker's own requests: nothing to act on (the window it names may be gone).
-    bool owns(Display* display) const { return display == _own.load(); }
-
-private:
-    void run() {
-        std::unique_lock lock(_mutex);
-        while (!_stop) {
-            _wake.wait(lock, [this] { return _stop || g_windowDestroyed.load(); });
-            if (_stop) break;
-            lock.unlock();
-            send();
-            lock.lock();
-            _wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return _stop; });
+    void runWaker() {
+        while (!_stopping) {
+            const bool gone = _destroyed;
+            if (gone) sendMapAndUnmap();
+            if (auto hook = g_beforeWakerWaits.load()) hook();
+            // Readable as soon as windowGone() or stopWaker() wrote, before this wait or during it.
+            // Once the window is gone SDL may start a new wait at any moment: the events go again
+            // every 200 ms until the end.
+            pollfd p{_wake, POLLIN, 0};
+            if (poll(&p, 1, gone ? 200 : -1) > 0) {
+                std::uint64_t count;
+                [[maybe_unused]] ssize_t got = read(_wake, &count, sizeof count);
+            }
         }
         if (Display* own = _own.exchange(nullptr)) XCloseDisplay(own);
     }
 
-    void send() {
+    void sendMapAndUnmap() {
         Display* own = _own.load();
         if (!own) {
             own = XOpenDisplay(_displayName.c_str());
             if (!own) return;
             _own = own;
         }
-        const Window window = g_window.load();
         XEvent event{};
         event.xmap.type = MapNotify;
-        event.xmap.event = event.xmap.window = window;
+        event.xmap.event = event.xmap.window = _window;
         XSendEvent(own, _beacon, False, 0, &event);
         event = XEvent{};
         event.xunmap.type = UnmapNotify;
-        event.xunmap.event = event.xunmap.window = window;
+        event.xunmap.event = event.xunmap.window = _window;
         XSendEvent(own, _beacon, False, 0, &event);
         XFlush(own);
     }
 
+    const pid_t _owner = getpid();
+    Display* _display = nullptr;
+    Window _window = 0;
+    int _connection = -1;
+    std::atomic<bool> _destroyed{false};
+    bool _crashHandlers = false;
+    std::array<struct sigaction, crashSignals.size()> _previous{};
+    // The waker.
     Window _beacon = 0;
     std::string _displayName;
     std::atomic<Display*> _own{nullptr};
+    int _wake = -1;  // an eventfd: its count is the "something changed" that a wait cannot miss
+    std::atomic<bool> _stopping{false};
     std::thread _thread;
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    bool _stop = false;
 };
 
-Waker g_waker;
+// The window's watch between prepare() and release(), else null. A signal handler reaches it
+// through this pointer alone; release() clears the pointer and then waits for the handlers that may
+// hold it (g_crashHandlersRunning) before it frees the watch.
+std::atomic<Watch*> g_watch{nullptr};
+std::atomic<int> g_crashHandlersRunning{0};
+static_assert(std::atomic<Watch*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-void windowGone() {
-    g_windowDestroyed = true;
-    g_waker.windowGone();
+// exit() while the window is open (a library's fatal path) runs the exit handlers and static
+// destructors while the waker's thread still runs. The watch is never freed there (only release()
+// frees it), so the thread never meets a destroyed object; this handler, registered with the first
+// watch, still stops and joins it, so that no thread of ours runs on into the static destructors.
+// It cannot hang: the waker only ever waits on its descriptor, which stopWaker() writes to, or
+// briefly on the window system for the two events it sends. A child forked while the window was
+// open has no waker thread and joins nothing. quick_exit() and _exit() run no destructors, and the
+// kernel ends the thread with the process.
+void stopWakerAtExit() {
+    if (Watch* watch = g_watch.load(); watch && watch->ownedByThisProcess()) watch->stopWaker();
+}
+
+bool connectionClosed(int fd) {
+    if (fd < 0) return false;
+    // The peer's hang-up shows even while unread data is still queued before it.
+    pollfd p{fd, POLLRDHUP, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+// Installed for the watched window's lifetime only: a crash once the window is released (in the
+// program's end, the "Error" box's process) is not about the display, whose socket SDL then closes.
+void onCrash(int number, siginfo_t* info, void*) {
+    ++g_crashHandlersRunning;
+    if (const Watch* watch = g_watch.load()) {
+        if (connectionClosed(watch->connection())) endForLostDisplay();
+        // Not ours: the handler that was there before takes it, as if this one had never been.
+        if (const struct sigaction* previous = watch->previousHandler(number)) sigaction(number, previous, nullptr);
+    }
+    // Without a watch, release() has already put the previous handlers back.
+    --g_crashHandlersRunning;
+    // A fault repeats when the instruction runs again on return; a sent signal must be sent again.
+    if (info->si_code <= 0 || number == SIGABRT) raise(number);
 }
 
 // Xlib's own handler prints the whole failed request and calls exit(1). A request that names our
@@ -141,57 +259,27 @@ void windowGone() {
 // manager's kill does): that is a close, and every request that fails after it follows from it
 // (a graphics context or image made for the window, the window's own properties). A refusal before
 // that is judged on the main thread (DisplayWatch::check), outside Xlib: the window may have gone
-// under a request that does not name it. Called from inside Xlib: no request may be made here.
+// under a request that does not name it. A refusal with no window prepared (after release(), while
+// SDL closes its connection) is about nothing we watch. Called from inside Xlib: no request may be
+// made here.
 int onXError(Display* display, XErrorEvent* error) {
-    if (g_waker.owns(display)) return 0;
+    Watch* watch = g_watch.load();
+    if (!watch || watch->ownsConnection(display)) return 0;
     const bool aboutAWindow = error->error_code == BadWindow || error->error_code == BadDrawable;
-    const unsigned long ours = g_window.load();
+    const Window ours = watch->window();
     if (aboutAWindow && ours != 0 && error->resourceid == ours) {
-        windowGone();
+        watch->windowGone();
         return 0;
     }
-    if (g_windowDestroyed || g_refused) return 0;
+    if (watch->destroyed() || watch->refused) return 0;
     char text[160] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
-    g_refusal = std::string("the window system refused a request (") + text + ", request " +
-                std::to_string(error->request_code) + "." + std::to_string(error->minor_code) + ")";
-    g_refused = true;
+    watch->refusal = std::string("the window system refused a request (") + text + ", request " +
+                     std::to_string(error->request_code) + "." + std::to_string(error->minor_code) + ")";
+    watch->refused = true;
     return 0;
 }
 #endif
-
-// The display connection's socket once the window exists, else -1.
-std::atomic<int> g_connection{-1};
-constexpr std::array<int, 3> crashSignals = {SIGSEGV, SIGBUS, SIGABRT};
-std::array<struct sigaction, crashSignals.size()> g_previous{};
-
-bool connectionClosed() {
-    int fd = g_connection.load();
-    if (fd < 0) return false;
-    // The peer's hang-up shows even while unread data is still queued before it.
-    pollfd p{fd, POLLRDHUP, 0};
-    return poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
-}
-
-void onCrash(int number, siginfo_t* info, void*) {
-    if (connectionClosed()) endForLostDisplay();
-    // Not ours: the handler that was there before takes it, as if this one had never been.
-    for (std::size_t i = 0; i < crashSignals.size(); ++i)
-        if (crashSignals[i] == number) sigaction(number, &g_previous[i], nullptr);
-    // A fault repeats when the instruction runs again on return; a sent signal must be sent again.
-    if (info->si_code <= 0 || number == SIGABRT) raise(number);
-}
-
-[[maybe_unused]] void watchCrashes() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    struct sigaction action {};
-    action.sa_sigaction = onCrash;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < crashSignals.size(); ++i) sigaction(crashSignals[i], &action, &g_previous[i]);
-}
 
 }  // namespace
 
@@ -203,6 +291,9 @@ void DisplayWatch::prepare() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "no-window-driver" : drivers.c_str());
     }
 #if defined(TESSALINES_X11)
+    // A start that failed before its window was watched left its watch (no thread, no handlers).
+    release();
+    g_watch = new Watch;
     XSetIOErrorHandler(onIoError);
     // Before SDL opens the display: SDL's own handler passes what it does not expect on to this one.
     XSetErrorHandler(onXError);
@@ -211,15 +302,14 @@ void DisplayWatch::prepare() {
 
 void DisplayWatch::watch(SDL_Window* window) {
 #if defined(TESSALINES_X11)
+    Watch* watch = g_watch.load();
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display* display = info.info.x11.display;
-    g_connection = ConnectionNumber(display);
-    g_window = info.info.x11.window;
-    g_display = display;
-    watchCrashes();
-    g_waker.start(display);
+    if (!watch || watch->display() || !window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(stopWakerAtExit); });
+    watch->watch(info.info.x11.display, info.info.x11.window);
 #else
     (void)window;
 #endif
@@ -227,45 +317,59 @@ void DisplayWatch::watch(SDL_Window* window) {
 
 void DisplayWatch::release() {
 #if defined(TESSALINES_X11)
-    if (Display* display = g_display.exchange(nullptr)) {
-        g_waker.stop(display);
-        XFlush(display);
-    }
-    g_window = 0;
-    g_windowDestroyed = false;
-    g_refused = false;
-    g_refusal.clear();
+    Watch* watch = g_watch.load();
+    if (!watch) return;
+    watch->release();
+    g_watch = nullptr;
+    // A crash handler on another thread may still hold the watch it loaded; it lets go at once.
+    while (g_crashHandlersRunning.load() != 0) std::this_thread::yield();
+    delete watch;
 #endif
 }
 
-bool DisplayWatch::windowDestroyed() { return g_windowDestroyed; }
+bool DisplayWatch::windowDestroyed() {
+#if defined(TESSALINES_X11)
+    const Watch* watch = g_watch.load();
+    return watch && watch->destroyed();
+#else
+    return false;
+#endif
+}
 
 bool DisplayWatch::windowDestroyedNow() {
 #if defined(TESSALINES_X11)
-    Display* display = g_display.load();
-    if (display && !g_windowDestroyed) {
+    const Watch* watch = g_watch.load();
+    if (watch && watch->display() && !watch->destroyed()) {
         // A lookup of a window that is gone is refused, and the refusal says so.
         XWindowAttributes attributes;
-        XGetWindowAttributes(display, g_window.load(), &attributes);
+        XGetWindowAttributes(watch->display(), watch->window(), &attributes);
     }
 #endif
-    return g_windowDestroyed;
+    return windowDestroyed();
 }
 
 void DisplayWatch::check() {
 #if defined(TESSALINES_X11)
-    Display* display = g_display.load();
-    if (!display || !g_refused || g_windowDestroyed) return;
+    const Watch* watch = g_watch.load();
+    if (!watch || !watch->display() || !watch->refused || watch->destroyed()) return;
     // Whether the window is still there: if not, the request failed because it had gone.
-    if (!windowDestroyedNow()) throw Error(g_refusal);
+    if (!windowDestroyedNow()) throw Error(watch->refusal);
 #endif
 }
 
 void DisplayWatch::settle() {
 #if defined(TESSALINES_X11)
-    if (Display* display = g_display.load()) XSync(display, False);
+    if (const Watch* watch = g_watch.load(); watch && watch->display()) XSync(watch->display(), False);
 #endif
     check();
+}
+
+void DisplayWatch::setBeforeWakerWaits(void (*hook)()) {
+#if defined(TESSALINES_X11)
+    g_beforeWakerWaits = hook;
+#else
+    (void)hook;
+#endif
 }
 
 bool DisplayWatch::windowSystemSize(SDL_Window* window, int& width, int& height) {

@@ -18,7 +18,8 @@ public:
     // show a window may be tried (never the off-screen or dummy one), so a missing display is an
     // error and not an invisible run; and a broken connection to the window system ends the
     // process (message on standard error, exit code 255) instead of running exit handlers over
-    // the dead connection, which would wait for its answer forever.
+    // the dead connection, which would wait for its answer forever. From here until release(), a
+    // request the window system refuses is kept for check() to judge.
     static void prepare();
     // Once the window exists, before anything can wait on it (showing it waits for the window
     // system to map it): from here on, the window may be destroyed by the window system at any
@@ -27,8 +28,9 @@ public:
     // crash inside a library that found the display's connection dead ends the process as a lost
     // display does.
     static void watch(SDL_Window* window);
-    // Before the video subsystem ends, once the window is gone: what watch started ends (nothing
-    // when no window was watched).
+    // Before the video subsystem ends, once the window is gone: what prepare and watch started ends
+    // (the waker's thread is joined, the crash handlers before watch are back in place, nothing is
+    // kept about the window). Nothing when nothing was prepared.
     static void release();
 
     // Whether the window system destroyed the watched window (another client closed it).
@@ -57,6 +59,10 @@ public:
     static std::string windowDrivers();
     // The line written when the display connection breaks.
     static const char* lostMessage();
+
+    // For tests: called on the waker's thread each time it has looked whether the window is gone
+    // and is about to wait for news (null: nothing), so that a test can make the news come then.
+    static void setBeforeWakerWaits(void (*hook)());
 };
 
 }  // namespace platform

@@ -12,6 +12,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#if defined(TESSALINES_X11)
+#include <X11/Xlib.h>
+#endif
+
+#include "tests/harness/ProgramProcess.hpp"
 
 namespace harness {
 
@@ -32,7 +39,11 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
             dup2(devnull, STDOUT_FILENO);
             dup2(devnull, STDERR_FILENO);
         }
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+        // Without -noreset the server starts over whenever its last client leaves, and a client that
+        // connects meanwhile is refused: the first client is often a short one (the program's
+        // question to OpenGL, this object's own check below), and on a loaded machine the next
+        // one, the program proper, came in the middle of the reset.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -46,7 +57,7 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     pollfd p{fds[0], POLLIN, 0};
     // Xvfb is ready in well under a second; a machine busy several times over its cores may take
     // many times that, and this only has to tell a server that will never answer.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
     while (std::chrono::steady_clock::now() < deadline && poll(&p, 1, 200) >= 0) {
         if (!(p.revents & (POLLIN | POLLHUP))) continue;
         char c;
@@ -54,7 +65,24 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
         number += c;
     }
     close(fds[0]);
-    if (!number.empty()) _name = ":" + number;
+    if (number.empty()) return;
+#if defined(TESSALINES_X11)
+    // Ready means a client gets through: one connection is made and closed before the name is
+    // given, for as long as the server runs and the patience lasts, so that a test's own first
+    // connection never meets a server that is not answering yet.
+    const std::string name = ":" + number;
+    for (;;) {
+        if (Display* display = XOpenDisplay(name.c_str())) {
+            XCloseDisplay(display);
+            break;
+        }
+        const pid_t ended = waitpid(_pid, nullptr, WNOHANG);
+        if (ended == _pid) _pid = -1;
+        if (ended != 0 || std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+#endif
+    _name = ":" + number;
 }
 
 void VirtualDisplay::stop() {

@@ -1,7 +1,8 @@
 #pragma once
 // An Xvfb server on a display number it picks itself, for tests that need a real X display. It is
-// ready (accepting connections) once the constructor returns with a name; it ends with the object
-// or earlier through stop().
+// ready (a client has connected to it) once the constructor returns with a name, which it waits for
+// with the harness's patience (harness::PATIENCE); it ends with the object or earlier through
+// stop().
 #include <sys/types.h>
 
 #include <optional>

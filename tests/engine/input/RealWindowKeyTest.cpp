@@ -15,6 +15,7 @@
 #include "engine/input/Key.hpp"
 #include "platform/system/Application.hpp"
 #include "tests/harness/Harness.hpp"
+#include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
@@ -35,6 +36,9 @@ TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
         GTEST_SKIP() << "neither Xvfb nor a display";
     }
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The compositor, told: the question to OpenGL is a child process that a loaded machine slows
+    // many times over, and this test is about keys.
+    setenv("TESSALINES_RENDERER", "cpu", 1);
     // Plain X11 drawing for the window surface: a GL stand-in would only bring a software GL driver
     // (and its own leaks) into the test.
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
@@ -61,7 +65,7 @@ TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
     // the limit only tells keys that never come).
     const std::string type = "timeout 10 xdotool search --sync --name '^" + title +
                              "$' windowfocus --sync key --delay 20 a grave space >/dev/null 2>&1";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
     while (!sawAll() && std::chrono::steady_clock::now() < deadline) {
         pump();
         Input::update();
