@@ -45,17 +45,17 @@ def load():
         return " ".join(f.read().split()[:3])
 
 
-def resolve(spec, peer, jobs):
+def resolve(which, peer, jobs):
     """The bunnymark of a build folder, or of a commit built here (once)."""
-    if os.path.isdir(spec):
-        program = os.path.join(spec, "bench", "bunnymark")
+    if os.path.isdir(which):
+        program = os.path.join(which, "bench", "bunnymark")
         if not os.access(program, os.X_OK):
             sys.exit(f"compare-builds: {program} is missing; build the target bunnymark there first")
-        return os.path.abspath(program), os.path.basename(os.path.abspath(spec))
-    found = subprocess.run(["git", "-C", TOP, "rev-parse", "--verify", "--quiet", spec + "^{commit}"],
+        return os.path.abspath(program), os.path.basename(os.path.abspath(which))
+    found = subprocess.run(["git", "-C", TOP, "rev-parse", "--verify", "--quiet", which + "^{commit}"],
                            capture_output=True, text=True)
     if found.returncode != 0:
-        sys.exit(f"compare-builds: {spec} is neither a build folder nor a commit")
+        sys.exit(f"compare-builds: {which} is neither a build folder nor a commit")
     commit = found.stdout.strip()
     short = commit[:9]
     home = os.path.join(TOP, "build-compare", short)
