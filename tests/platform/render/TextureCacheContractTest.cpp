@@ -148,9 +148,8 @@ TEST_P(TextureCacheContract, EachBackEndKeepsItsOwnTexture) {
 }
 
 // Bitmaps outlive back ends and back ends outlive bitmaps. A back end gone leaves a dead entry,
-// dropped by the next one set (its token has expired), and destroying the entry frees nothing of a
-// renderer that is gone (the sanitizers watch that); a new frame size, which may give the back end
-// a new renderer, leaves one entry.
+// dropped by the next one set (its token has expired); a new frame size, which may give the back
+// end a new renderer, leaves one entry.
 TEST_P(TextureCacheContract, BitmapsAndBackEndsEndInEitherOrder) {
     auto data = std::make_shared<BitmapData>(16, 16, false, FILL);
     draw(*backend, data);
