@@ -4,6 +4,7 @@
 // class of a hierarchy that has names); every declared name is registered so a test can check that
 // no two classes share one.
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace com::quorvel {
@@ -14,6 +15,11 @@ public:
     static bool add(const char* dottedName);
     static const std::vector<std::string>& names();
 };
+
+// Whether T declares its own name: a class without QUORVEL_CLASS inherits its base's className and
+// CLASS_NAME, and is then taken for its base wherever names are keys.
+template <class T>
+inline constexpr bool declaresClassName = std::is_same_v<decltype(&T::className), const char* (T::*)() const>;
 
 }  // namespace com::quorvel
 

@@ -58,6 +58,9 @@ public:
     // Other's class, so only an Other can be looked up under it.
     template <class Self, class Other, bool (Self::*fn)(Other&)>
     static bool bind(Mask& self, Mask& other) {
+        static_assert(declaresClassName<Self> && declaresClassName<Other>,
+                      "a mask class in a dispatch entry lacks QUORVEL_CLASS(\"com.quorvel.masks.<Kind>\"): "
+                      "it would be keyed by its base's name");
         return (static_cast<Self&>(self).*fn)(static_cast<Other&>(other));
     }
     // The map of plain masks: "com.quorvel.Mask" and "com.quorvel.masks.Masklist".

@@ -16,7 +16,8 @@ if [[ "${1:-}" == "--test" ]]; then
     libgtest-dev libbenchmark-dev clang-format zlib1g-dev
     xvfb xauth xdotool libgl1-mesa-dri
     fonts-dejavu-core
-    python3-fonttools xfonts-base
+    # python3 also runs the test of bench/compare-builds.py.
+    python3 python3-fonttools xfonts-base
   )
 fi
 missing=()

@@ -8,6 +8,7 @@
 #include "engine/ImageType.hpp"
 #include "platform/core/ByteArray.hpp"
 #include "platform/core/Error.hpp"
+#include "platform/media/AssetType.hpp"
 #include "platform/media/Assets.hpp"
 #include "platform/media/Font.hpp"
 #include "platform/media/Sound.hpp"
@@ -223,9 +224,11 @@ TEST_F(DefaultAssetLibraryTest, AListedFileThatIsMissingOrBrokenGivesTheEmptyRes
 TEST_F(DefaultAssetLibraryTest, ARefusedEntryKeepsEarlierEntriesAndRecordsNothingOfItself) {
     auto lib = library("a" + record("one", "1.png", "IMAGE") + record("two", "2.png", "PICTURE") +
                        record("three", "3.png", "IMAGE") + "h");
-    EXPECT_EQ(traces.lines(), std::vector<std::string>{brokenWarning(
-                                  "Unknown asset kind \"PICTURE\" in manifest entry 2 (expected BINARY, FONT, IMAGE, "
-                                  "MOVIE_CLIP, MUSIC, SOUND, TEMPLATE or TEXT)")});
+    // The kinds' list comes from their table (AssetTypesTest spells it out), so a new kind needs no
+    // edit here.
+    EXPECT_EQ(traces.lines(),
+              std::vector<std::string>{brokenWarning("Unknown asset kind \"PICTURE\" in manifest entry 2 (expected " +
+                                                     platform::AssetTypes::listNames() + ")")});
     EXPECT_TRUE(lib->exists("one", AssetType::IMAGE));
     EXPECT_FALSE(lib->exists("two", std::nullopt));
     EXPECT_EQ(lib->getPath("two"), std::nullopt);

@@ -23,30 +23,47 @@ using namespace com::quorvel::masks;
 // the build.
 enum Kind { PLAIN, BOX, LIST, PIXELS, GRID, SLOPED, CIRCLE, POLYGON, KINDS };
 
+// The name a mask class declares for itself. A class without QUORVEL_CLASS would answer its base's
+// name and be taken for its base: the build stops here, the compiler's note naming the class.
+template <class T>
+constexpr std::string_view ownName() {
+    static_assert(declaresClassName<T>, "a mask class lacks QUORVEL_CLASS(\"com.quorvel.masks.<Kind>\")");
+    return T::CLASS_NAME;
+}
+
 // The dotted name of the kind's class, from the class itself.
 constexpr std::string_view className(Kind kind) {
     switch (kind) {
         case PLAIN:
-            return Mask::CLASS_NAME;
+            return ownName<Mask>();
         case BOX:
-            return Hitbox::CLASS_NAME;
+            return ownName<Hitbox>();
         case LIST:
-            return Masklist::CLASS_NAME;
+            return ownName<Masklist>();
         case PIXELS:
-            return Pixelmask::CLASS_NAME;
+            return ownName<Pixelmask>();
         case GRID:
-            return Grid::CLASS_NAME;
+            return ownName<Grid>();
         case SLOPED:
-            return SlopedGrid::CLASS_NAME;
+            return ownName<SlopedGrid>();
         case CIRCLE:
-            return Circle::CLASS_NAME;
+            return ownName<Circle>();
         case POLYGON:
-            return Polygon::CLASS_NAME;
+            return ownName<Polygon>();
         case KINDS:
             break;
     }
     return {};
 }
+
+// A kind whose case above names its class through CLASS_NAME, past ownName, is still caught here.
+constexpr bool classNamesAreDistinct() {
+    for (int i = 0; i < KINDS; ++i)
+        for (int j = 0; j < i; ++j)
+            if (className(static_cast<Kind>(i)) == className(static_cast<Kind>(j))) return false;
+    return true;
+}
+static_assert(classNamesAreDistinct(), "two mask kinds answer one class name: a mask class lacks QUORVEL_CLASS");
 
 // The class name without its package ("Hitbox"): what test messages and benchmark names show.
 constexpr std::string_view shortName(Kind kind) {

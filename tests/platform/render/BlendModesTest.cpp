@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/render/BlendModes.hpp"
 
@@ -87,6 +91,27 @@ TEST(BlendModes, GpuFactorsGiveTheCpuFormulaOverOpaqueDestinations) {
         EXPECT_LE(worst, TOLERANCE) << std::hex << "source 0x" << worstSource << " over 0x" << worstDestination
                                     << ": the GPU gives 0x" << gpuBlend(row, worstSource, worstDestination)
                                     << ", the CPU formula 0x" << row.blend(worstSource, worstDestination);
+    }
+}
+
+// The header comment of BlendModes.hpp, where a reader looks up what a mode does, has a formula line
+// for every row ("// NORMAL   d = …"). Whether the line says what the row computes is for review.
+TEST(BlendModes, TheHeaderCommentHasAFormulaLineForEveryMode) {
+    const std::string path = TESSALINES_SOURCE_DIR "/platform/render/BlendModes.hpp";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << "cannot read " << path;
+    std::vector<std::string> comment;
+    for (std::string line; std::getline(in, line) && line.rfind("#include", 0) != 0;)
+        if (line.rfind("// ", 0) == 0) comment.push_back(line.substr(3));
+    for (const BlendModeInfo& row : BLEND_MODES) {
+        std::string name = row.name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        const bool found = std::any_of(comment.begin(), comment.end(), [&](const std::string& line) {
+            return line.rfind(name + " ", 0) == 0 && line.find(" d = ") != std::string::npos;
+        });
+        EXPECT_TRUE(found) << path << ": its header comment has no line \"// " << name
+                           << "  d = …\" for the blend mode " << row.name
+                           << " (docs/ARCHITECTURE.md, \"A blend mode\", step 2)";
     }
 }
 

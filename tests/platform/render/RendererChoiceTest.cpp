@@ -81,6 +81,34 @@ TEST(RendererChoice, OnlyAHardwareOpenGlOrTheEnvironmentGivesSdlsRenderer) {
     }
 }
 
+// The rule of the automatic choice (windowed, TESSALINES_RENDERER unset) for each kind: the answers
+// of OpenGL on which chooseRenderer picks it; none for a kind chosen by its name alone. A new kind
+// stops the build here until its rule is stated, and the test below then holds chooseRenderer to it.
+std::vector<OpenGlAnswer> automaticallyChosenOn(RendererKind kind) {
+    switch (kind) {
+        case RendererKind::CPU:
+            return {{Kind::Unanswered, "its probe gave no answer within 30 s"},
+                    {Kind::NoOpenGl, "no OpenGL context: GLX is not supported"},
+                    {Kind::Renderer, "llvmpipe (LLVM 15.0.6, 256 bits)"}};
+        case RendererKind::GPU:
+            return {{Kind::Renderer, "AMD Radeon RX 6600 (radeonsi, navi23)"}};
+        case RendererKind::COUNT:  // not a kind
+            break;
+    }
+    return {};
+}
+
+TEST(RendererChoice, TheAutomaticChoiceFollowsEachKindsRule) {
+    for (const RendererKindInfo& row : RENDERER_KINDS)
+        for (const OpenGlAnswer& answer : automaticallyChosenOn(row.kind)) {
+            const RendererChoice choice = chooseRenderer(nullptr, false, [&] { return answer; });
+            EXPECT_EQ(choice.kind, row.kind)
+                << "OpenGL answering \"" << answer.detail << "\" gives " << rendererKindInfo(choice.kind).name << " ("
+                << choice.reason << "), not " << row.name << ": the rule for " << row.name
+                << " in chooseRenderer (platform/render/RendererChoice.cpp) is missing or another kind's catches it";
+        }
+}
+
 // This process's children, live or ended and not yet reaped, from the kernel's lists of each
 // thread's children.
 std::vector<pid_t> children() {
