@@ -1,6 +1,9 @@
 #include "app/DefaultAssetLibrary.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -28,7 +31,7 @@ using platform::Sound;
 
 platform::Deque<DefaultAssetLibrary::WorkerMessage> DefaultAssetLibrary::workerIncomingQueue;
 platform::Deque<DefaultAssetLibrary::WorkerMessage> DefaultAssetLibrary::workerResult;
-std::unique_ptr<std::thread> DefaultAssetLibrary::workerThread;
+std::thread* DefaultAssetLibrary::workerThread = nullptr;
 std::shared_ptr<platform::Timer> DefaultAssetLibrary::_pollTimer;
 
 namespace {
@@ -70,6 +73,18 @@ bool answersAs(AssetType known, AssetType asked) {
             return false;
     }
     return false;
+}
+
+// The process whose worker thread workerThread is: a child forked while it ran has none.
+pid_t g_workerOwner = 0;
+
+// exit() while a load is queued (a library's fatal path, a test's exit) runs the exit handlers and
+// static destructors with the worker still running: this handler, registered with the first
+// worker, stops and joins it before the queues it reads are destroyed. It waits for the load under
+// way at most. A forked child has no worker and joins nothing; quick_exit() and _exit() run no
+// handlers, and the kernel ends the thread with the process.
+void stopWorkerAtExit() {
+    if (g_workerOwner == getpid()) DefaultAssetLibrary::stopWorker();
 }
 
 [[noreturn]] void invalidCast() { throw Error("Invalid Cast"); }
@@ -373,7 +388,10 @@ void DefaultAssetLibrary::_poll() {
     if (loading > loaded) {
         if (!workerThread && !_loadOnMainThread) {
             try {
-                workerThread = std::make_unique<std::thread>(_doWork);
+                static std::once_flag atExit;
+                std::call_once(atExit, [] { std::atexit(stopWorkerAtExit); });
+                workerThread = new std::thread(_doWork);
+                g_workerOwner = getpid();
             } catch (const std::system_error& error) {
                 // No thread to be had (out of threads, or of address space for a stack): the loads
                 // are done here, one per poll so that frames keep coming between them.
@@ -398,7 +416,8 @@ void DefaultAssetLibrary::_poll() {
         // Nothing is outstanding, so the worker is idle: it ends at once on "EXIT".
         workerIncomingQueue.add({"EXIT", nullptr, {}, nullptr, {}, {}});
         workerThread->join();
-        workerThread.reset();
+        delete workerThread;
+        workerThread = nullptr;
         // The poll timer is restarted by the next load.
         if (_pollTimer) _pollTimer->stop();
     }
@@ -409,7 +428,8 @@ void DefaultAssetLibrary::stopWorker() {
     // Jump the queue so queued work is not run first; a load under way is finished.
     workerIncomingQueue.push({"EXIT", nullptr, {}, nullptr, {}, {}});
     workerThread->join();
-    workerThread.reset();
+    delete workerThread;
+    workerThread = nullptr;
 }
 
 void DefaultAssetLibrary::resetStatics() {

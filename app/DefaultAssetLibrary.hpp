@@ -115,7 +115,9 @@ public:
     static inline platform::Int loading = 0;
     static platform::Deque<WorkerMessage> workerIncomingQueue;
     static platform::Deque<WorkerMessage> workerResult;
-    static std::unique_ptr<std::thread> workerThread;
+    // Held by no static object, whose destruction by exit() would find it still joinable: an exit
+    // handler stops and joins it instead.
+    static std::thread* workerThread;
     // The worker thread's body.
     static void _doWork();
     // Starts the worker when loads are outstanding, delivers the results that are ready, and stops

@@ -15,35 +15,56 @@
 #include "platform/system/System.hpp"
 
 namespace {
-// Runs the program; an error that nothing handled is written to standard error at once and its
-// message returned, for the box.
-std::optional<std::string> run() {
-    std::optional<std::string> error;
+
+// How the program's run ended: normally, or with an error that nothing handled, whose message the
+// box shows when there was memory to keep it.
+struct Outcome {
+    bool failed = false;
+    std::optional<std::string> boxMessage;
+};
+
+// The error is written to standard error at once. Nothing here may throw: out of memory, the
+// message could not be copied, and the box is skipped.
+void fail(Outcome& outcome, const char* message) noexcept {
+    if (!message) message = "Unknown error";
+    outcome.failed = true;
+    platform::reportFatalError(message);
+    try {
+        outcome.boxMessage.emplace(message);
+    } catch (...) {
+    }
+}
+
+Outcome run() noexcept {
+    Outcome outcome;
     try {
         ApplicationMain::main();
+    } catch (const platform::QuitDuringStart&) {
+        // Asked to quit while starting: no error of the program's.
     } catch (const std::bad_alloc&) {
         // Where nothing named what was being made.
-        error = "out of memory";
+        fail(outcome, "out of memory");
     } catch (const std::exception& failure) {
-        error = failure.what();
+        fail(outcome, failure.what());
     } catch (...) {
-        error = "Unknown error";
+        fail(outcome, "Unknown error");
     }
-    if (error) platform::reportFatalError(*error);
-    return error;
+    return outcome;
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::ProcessGuard::begin();
     ReadySignal::claim();
     platform::System::setArgs(argc, argv);
-    const std::optional<std::string> error = run();
+    const Outcome outcome = run();
+    platform::ProcessGuard::endBegins();
     // Whichever way the program left its loop, the asset loader may be mid-load: its thread ends
     // here, before the platform does (which ends the platform's own threads).
     DefaultAssetLibrary::stopWorker();
     platform::ProcessGuard::end();
     // Only now, with no other thread left to hold a lock across its fork, the box.
-    if (error) platform::showFatalErrorBox(*error);
-    return error ? -1 : 0;
+    if (outcome.boxMessage) platform::showFatalErrorBox(*outcome.boxMessage);
+    return outcome.failed ? -1 : 0;
 }

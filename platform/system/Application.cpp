@@ -118,8 +118,11 @@ Application::Application(const WindowConfig& config)
         // Made hidden and shown once watched: showing waits for the window system, which must not
         // wait forever on a window destroyed from outside meanwhile.
         Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | prepareWindowFor(choice, hardware);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            // The connect does not retry a wait that a quit signal interrupted: the user's quit.
+            if (ProcessGuard::quitSignalled()) throw QuitDuringStart();
             throw Error(std::string("cannot open a window: could not open the display: ") + SDL_GetError());
+        }
         _window->videoInitialised = true;
         if (config.flags & WindowFlags::FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (config.flags & WindowFlags::BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;

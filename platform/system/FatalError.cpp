@@ -50,9 +50,11 @@ void showBoxUntilDismissedOrSignalled(const std::string& message) {
     const pid_t box = fork();
     if (box < 0) return;
     if (box == 0) {
+        ProcessGuard::restoreStartSignals();
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message.c_str(), nullptr);
         _exit(0);
     }
+    ProcessGuard::setChildToEnd(box);
     for (;;) {
         const pid_t ended = waitpid(box, nullptr, WNOHANG);
         if (ended == box || (ended < 0 && errno != EINTR)) return;
@@ -67,7 +69,11 @@ void showBoxUntilDismissedOrSignalled(const std::string& message) {
 
 }  // namespace
 
-void reportFatalError(const std::string& message) { ProcessGuard::writeError("Error: " + message + "\n"); }
+void reportFatalError(std::string_view message) noexcept {
+    ProcessGuard::fatalErrorReported();
+    // In pieces: out of memory, the line could not be built.
+    ProcessGuard::writeErrorParts({"Error: ", message, "\n"});
+}
 
 void showFatalErrorBox(const std::string& message) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -78,6 +84,7 @@ void showFatalErrorBox(const std::string& message) {
     watchForks();
     showingBox.store(true);
     showBoxUntilDismissedOrSignalled(message);
+    ProcessGuard::setChildToEnd(0);
     showingBox.store(false);
 }
 

@@ -3,11 +3,13 @@
 // display is there to show it, into a modal box titled "Error" with one OK button, in two steps
 // since the box must wait until the program's threads have ended.
 #include <string>
+#include <string_view>
 
 namespace platform {
 
-// Writes "Error: <message>" to standard error, at once.
-void reportFatalError(const std::string& message);
+// Writes "Error: <message>" to standard error, at once, and makes 255 the program's exit status.
+// Allocates nothing: it reports an out-of-memory error too.
+void reportFatalError(std::string_view message) noexcept;
 
 // Shows message in the "Error" box when a display is there to show it, and returns once the box is
 // dismissed or a quit signal comes (which closes it), however long the user takes to read it. The

@@ -9,15 +9,20 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <string_view>
 
 #include "platform/render/BitmapData.hpp"
@@ -38,17 +43,105 @@ void openOnDevNull(int fd) {
 }
 
 volatile std::sig_atomic_t g_quitSignalled = 0;
+volatile std::sig_atomic_t g_ending = 0;
+std::atomic<int> g_endStatus{0};
+std::atomic<pid_t> g_childToEnd{0};
+std::atomic<bool> g_refuseReopen{false};
 pthread_t g_mainThread;
+pid_t g_mainThreadId = 0;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
 
-void onQuitSignal(int number) {
+constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// Each quit signal's disposition when the process started: SIG_DFL or SIG_IGN.
+volatile std::sig_atomic_t g_startIgnored[std::size(QUIT_SIGNALS)] = {};
+
+// Marks the copy of a quit signal that the handler sends on to the main thread, which is no second
+// quit signal.
+constexpr int FORWARDED = 0x7155;
+
+// The end's time limit: a POSIX timer made at begin() (by system calls, which a signal handler
+// may make too) and armed by the first quit signal. A real-time signal that nothing else uses:
+// not SIGALRM, which the tests' own alarms use, nor standard output's wake signal (SIGRTMIN + 1).
+int endLimitSignal() { return SIGRTMIN + 2; }
+int g_endTimer = -1;
+pid_t g_endTimerOwner = 0;
+
+// Standard error's wake: a one-shot timer of the writing thread sends it to that thread alone when
+// the line's time is up, so that a write that waits returns (EINTR or short).
+int errorWakeSignal() { return SIGRTMIN + 3; }
+std::atomic<bool> g_errorWakeInstalled{false};
+
+void ignoreSignal(int) {}
+
+// Kills the registered child and reaps it, waiting at most 200 ms: a process in uninterruptible
+// sleep cannot be waited for, and the end must not wait with it.
+void endChildAtOnce() {
+    const pid_t child = g_childToEnd.exchange(0);
+    if (child <= 0) return;
+    kill(child, SIGKILL);
+    for (int tries = 0; tries < 20; ++tries) {
+        if (waitpid(child, nullptr, WNOHANG) != 0) return;
+        const timespec pause{0, 10'000'000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+[[noreturn]] void endAtOnce(std::string_view why) {
+    endChildAtOnce();
+    ProcessGuard::writeErrorParts({"Ended at once: ", why, "\n"});
+    _exit(g_endStatus.load());
+}
+
+void onQuitSignal(int number, siginfo_t* info, void*) {
+    if (info && info->si_code == SI_QUEUE && info->si_pid == getpid() && info->si_value.sival_int == FORWARDED) return;
+    // Whatever holds the end (a window system that stopped answering, a paused terminal under a
+    // library's blocking write, an audio thread stuck in one) would hold it again: a user who asks
+    // twice, or asks while the program already ends, gets the end at once.
+    if (g_quitSignalled) endAtOnce("a second quit signal came while the program was ending");
+    if (g_ending) endAtOnce("a quit signal came while the program was ending");
     g_quitSignalled = 1;
+    const int saved = errno;
+    if (g_endTimer >= 0 && g_endTimerOwner == getpid()) {
+        itimerspec limit{};
+        limit.it_value.tv_sec = ProcessGuard::END_LIMIT_SECONDS;
+        syscall(SYS_timer_settime, g_endTimer, 0, &limit, nullptr);
+    }
     // The kernel hands a signal sent to the process to any thread that does not block it (the main
     // one as a rule): the main thread is the one whose wait must be cut short.
     if (!pthread_equal(pthread_self(), g_mainThread)) {
-        const int saved = errno;
-        pthread_kill(g_mainThread, number);
-        errno = saved;
+        siginfo_t forwarded{};
+        forwarded.si_signo = number;
+        forwarded.si_code = SI_QUEUE;
+        forwarded.si_pid = getpid();
+        forwarded.si_uid = getuid();
+        forwarded.si_value.sival_int = FORWARDED;
+        syscall(SYS_rt_tgsigqueueinfo, forwarded.si_pid, g_mainThreadId, number, &forwarded);
     }
+    errno = saved;
+}
+
+static_assert(ProcessGuard::END_LIMIT_SECONDS == 5, "the line below names the limit");
+void onEndLimit(int) { endAtOnce("the program had not ended 5 seconds after the quit signal"); }
+
+// After a quit, an end takes well under a second even on a machine loaded many times over: the
+// loop reads the flag within a frame, standard output's writer gives a stalled reader at most a
+// second and nothing once a quit signal came, and each line on standard error at most
+// ERROR_WAIT_MS. An end that has not finished in END_LIMIT_SECONDS waits on something that may
+// never answer, and nobody may be there to ask again (a service manager's SIGTERM, a closed
+// terminal's SIGHUP); such managers' own kill timeouts are far longer.
+void makeEndTimer() {
+    if (g_endTimer >= 0 && g_endTimerOwner == getpid()) return;
+    struct sigaction action {};
+    action.sa_handler = onEndLimit;
+    sigemptyset(&action.sa_mask);
+    sigaction(endLimitSignal(), &action, nullptr);
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = endLimitSignal();
+    int timer = -1;
+    if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &timer) != 0) return;
+    g_endTimer = timer;
+    g_endTimerOwner = getpid();
 }
 
 long long monotonicMs() {
@@ -90,19 +183,54 @@ int openNonBlocking(int fd, const struct stat& shared) {
     return own;
 }
 
+// A one-shot timer that sends errorWakeSignal to the calling thread alone, made and deleted by
+// system calls (a signal handler writes lines too).
+class WriteGuard {
+public:
+    WriteGuard() {
+        if (!g_errorWakeInstalled.exchange(true)) {
+            // Without SA_RESTART, so that the write it interrupts returns instead of waiting on.
+            struct sigaction action {};
+            action.sa_handler = ignoreSignal;
+            sigemptyset(&action.sa_mask);
+            sigaction(errorWakeSignal(), &action, nullptr);
+        }
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = errorWakeSignal();
+        event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+        if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &_timer) != 0) _timer = -1;
+    }
+    ~WriteGuard() {
+        if (_timer >= 0) syscall(SYS_timer_delete, _timer);
+    }
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+
+    bool made() const { return _timer >= 0; }
+    // Arms the timer for leftMs (0 disarms it). A timer that fired before it was disarmed has its
+    // signal handled on the return of that very call, not by a later call of the thread.
+    void arm(long long leftMs) {
+        itimerspec when{};
+        when.it_value.tv_sec = static_cast<time_t>(leftMs / 1000);
+        when.it_value.tv_nsec = static_cast<long>(leftMs % 1000) * 1'000'000;
+        syscall(SYS_timer_settime, _timer, 0, &when, nullptr);
+    }
+
+private:
+    int _timer = -1;
+};
+
 // Writes text to fd until the monotonic clock reads deadlineMs; false when some was not written.
-bool writeBefore(int fd, std::string_view text, long long deadlineMs) {
-    struct stat shared {};
-    if (fstat(fd, &shared) != 0) return false;
-    // A socket (a journal's, a logger's) has a non-blocking send of its own.
-    const bool socket = S_ISSOCK(shared.st_mode);
-    const int own = socket ? -1 : openNonBlocking(fd, shared);
+bool writeBefore(int fd, std::string_view text, long long deadlineMs, int own, bool socket) {
     // Without a description of our own, each write follows a poll that found room and is at most
-    // what a pipe takes in one piece: it can still wait, but only on a race with another writer or
-    // on a pause that comes between the two calls.
+    // what a pipe takes in one piece; it can still wait (another writer filled the pipe in between,
+    // a terminal takes part and waits for room for the rest, or is paused meanwhile), so a timer
+    // ends it at the deadline, and without a timer the line is dropped.
     const bool pollFirst = !socket && own < 0;
+    std::optional<WriteGuard> guard;
+    if (pollFirst && !guard.emplace().made()) return false;
     const int target = own >= 0 ? own : fd;
-    bool written = true;
     while (!text.empty()) {
         if (!pollFirst) {
             const ssize_t taken = socket ? send(fd, text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
@@ -112,30 +240,39 @@ bool writeBefore(int fd, std::string_view text, long long deadlineMs) {
                 continue;
             }
             if (taken < 0 && errno == EINTR) continue;
-            if (taken == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                written = false;
-                break;
-            }
+            if (taken == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
         }
         const long long left = deadlineMs - monotonicMs();
         pollfd ready{target, POLLOUT, 0};
         const int polled = left > 0 ? poll(&ready, 1, static_cast<int>(left)) : 0;
         // A signal (a quit signal above all) only shortens the wait to its deadline.
         if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0 || !(ready.revents & POLLOUT)) {
-            written = false;
-            break;
-        }
+        if (polled <= 0 || !(ready.revents & POLLOUT)) return false;
         if (pollFirst) {
+            const long long remaining = deadlineMs - monotonicMs();
+            if (remaining <= 0) return false;
+            guard->arm(remaining);
             const ssize_t taken = write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
-            if (taken < 0 && errno == EINTR) continue;
-            if (taken <= 0) {
-                written = false;
-                break;
-            }
+            const int error = errno;
+            guard->arm(0);
+            if (taken < 0 && error == EINTR) continue;
+            if (taken <= 0) return false;
             text.remove_prefix(static_cast<std::size_t>(taken));
         }
     }
+    return true;
+}
+
+// Writes the parts, in order, to fd until the monotonic clock reads deadlineMs.
+bool writePartsBefore(int fd, std::initializer_list<std::string_view> parts, long long deadlineMs) {
+    struct stat shared {};
+    if (fstat(fd, &shared) != 0) return false;
+    // A socket (a journal's, a logger's) has a non-blocking send of its own.
+    const bool socket = S_ISSOCK(shared.st_mode);
+    const int own = socket || g_refuseReopen.load() ? -1 : openNonBlocking(fd, shared);
+    bool written = true;
+    for (std::string_view part : parts)
+        if (!(written = writeBefore(fd, part, deadlineMs, own, socket))) break;
     if (own >= 0) close(own);
     return written;
 }
@@ -152,13 +289,17 @@ bool ProcessGuard::writeAll(int fd, std::string_view text) {
     return true;
 }
 
-bool ProcessGuard::writeError(std::string_view text) {
+bool ProcessGuard::writeError(std::string_view text) { return writeErrorParts({text}); }
+
+bool ProcessGuard::writeErrorParts(std::initializer_list<std::string_view> parts) {
     // Called from signal handlers too, whose interrupted code may be about to read errno.
     const int saved = errno;
-    const bool written = writeBefore(STDERR_FILENO, text, monotonicMs() + ERROR_WAIT_MS);
+    const bool written = writePartsBefore(STDERR_FILENO, parts, monotonicMs() + ERROR_WAIT_MS);
     errno = saved;
     return written;
 }
+
+void ProcessGuard::refuseStandardErrorReopenForTests(bool refuse) { g_refuseReopen = refuse; }
 
 std::optional<int> ProcessGuard::endChild(pid_t child) {
     // A caller's "no child yet" (-1, 0) must never reach kill or waitpid, where it means every
@@ -177,25 +318,54 @@ void ProcessGuard::begin() {
     std::signal(SIGPIPE, SIG_IGN);
     // An interrupt, a termination request or a hang-up (the terminal closed, a session ending)
     // asks for the same clean end from here on, whatever the program is doing: starting, playing,
-    // or waiting on its "Error" box. The handler only sets a flag that those places read. SDL
+    // or waiting on its "Error" box. The first one only sets a flag that those places read (what
+    // comes after it is onQuitSignal's). SDL
     // would install handlers of its own for SIGINT and SIGTERM, but only over the default ones,
     // and only once its events start: told not to, it leaves these alone.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     g_mainThread = pthread_self();
+    g_mainThreadId = static_cast<pid_t>(syscall(SYS_gettid));
     // Without SA_RESTART: a system call the main thread waits in when the signal comes (a write
     // to a terminal paused with Ctrl-S, a library's read) fails with EINTR instead of waiting on,
     // so the flag is read soon whatever the main thread was doing. A call that gets EINTR from it
     // on another thread is one that thread's code retries or, at worst, fails on the way out.
+    makeEndTimer();
     struct sigaction action {};
-    action.sa_handler = onQuitSignal;
-    action.sa_flags = 0;
+    action.sa_sigaction = onQuitSignal;
+    action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) {
+        struct sigaction before {};
+        if (sigaction(QUIT_SIGNALS[i], nullptr, &before) != 0) continue;
+        // Whoever started the program ignored it (nohup ignores hang-ups, a shell without job
+        // control interrupts for its background jobs): it is not meant for us.
+        if (before.sa_handler == SIG_IGN) {
+            g_startIgnored[i] = 1;
+            continue;
+        }
+        sigaction(QUIT_SIGNALS[i], &action, nullptr);
+    }
 }
 
 bool ProcessGuard::quitSignalled() { return g_quitSignalled != 0; }
 
+void ProcessGuard::endBegins() { g_ending = 1; }
+
+void ProcessGuard::fatalErrorReported() { g_endStatus = 255; }
+
+void ProcessGuard::setChildToEnd(pid_t child) { g_childToEnd = child; }
+
+void ProcessGuard::restoreStartSignals() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) {
+        action.sa_handler = g_startIgnored[i] ? SIG_IGN : SIG_DFL;
+        sigaction(QUIT_SIGNALS[i], &action, nullptr);
+    }
+}
+
 void ProcessGuard::end() {
+    endBegins();
     Lib::shutdown();
     BitmapData::endThreads();
     endTraceOutput();

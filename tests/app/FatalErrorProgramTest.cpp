@@ -80,41 +80,27 @@ protected:
         if (!std::filesystem::exists(_exe)) GTEST_SKIP() << "the program is not built";
         if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     }
-    std::filesystem::path _exe;
-};
 
-TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalClosesTheBox) {
-    AdoptOrphans adopt;
     // A copy of the program with its assets, the title's picture damaged: a JPEG's first marker
     // and nothing a decoder can use after it.
-    harness::ScopedDirectory dir;
-    auto exe = dir.path() / "tessalines";
-    std::filesystem::copy_file(_exe, exe);
-    auto assets = _exe.parent_path();
-    std::filesystem::copy_file(assets / "manifest", dir.path() / "manifest");
-    for (const char* folder : {"graphics", "font", "audio"})
-        std::filesystem::copy(assets / folder, dir.path() / folder, std::filesystem::copy_options::recursive);
-    dir.write("graphics/titre.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(64, '\x5A'));
+    std::filesystem::path damagedCopy() {
+        auto exe = _dir.path() / "tessalines";
+        if (std::filesystem::exists(exe)) return exe;
+        std::filesystem::copy_file(_exe, exe);
+        auto assets = _exe.parent_path();
+        std::filesystem::copy_file(assets / "manifest", _dir.path() / "manifest");
+        for (const char* folder : {"graphics", "font", "audio"})
+            std::filesystem::copy(assets / folder, _dir.path() / folder, std::filesystem::copy_options::recursive);
+        _dir.write("graphics/titre.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(64, '\x5A'));
+        return exe;
+    }
 
-    // Whichever quit signal comes while the box shows (a terminal closed, a session ending, an
-    // interrupt), the box goes, its processes end, and the program ends with the error's code.
-    // Killed outright, the program cannot close its box: the box's processes must not outlive it.
-    for (int number : {SIGHUP, SIGTERM, SIGINT, SIGKILL}) {
-        SCOPED_TRACE(strsignal(number));
-        VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
-        ProgramOptions options;
-        options.executable = exe;
-        options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
-        options.set = {{"DISPLAY", *display.name()}, {"SDL_AUDIODRIVER", "dummy"}};
-        ProgramProcess program(options);
-        ASSERT_TRUE(program.started());
-
-        // The message comes first, then the box, shown from a process of its own. Both are progress
-        // the program makes; the limit only tells a start under the sanitizers from a hang.
+    // Waits for the error's message and then the box, shown from a process of its own: the box's
+    // processes (its own first), and the number of threads the program ran then. Both are progress
+    // the program makes; the limit only tells a start under the sanitizers from a hang.
+    std::vector<pid_t> waitForTheBox(ProgramProcess& program, long& threads) {
         const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
         std::vector<pid_t> helpers;
-        long threads = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             if (program.waitFor(0ms)) break;
             if (program.errorOutput().find("Error: ") != std::string::npos) {
@@ -124,6 +110,48 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
             }
             std::this_thread::sleep_for(20ms);
         }
+        return helpers;
+    }
+
+    // Each of the box's processes ends (or is killed, and the test fails).
+    static void expectGone(const std::vector<pid_t>& helpers) {
+        for (pid_t helper : helpers) {
+            const bool ended = endsWithin(helper, harness::PATIENCE);
+            EXPECT_TRUE(ended) << "process " << helper << " outlived the program";
+            if (!ended) {
+                kill(helper, SIGKILL);
+                endsWithin(helper, harness::PATIENCE);
+            }
+        }
+    }
+
+    static ProgramOptions onDisplay(const std::filesystem::path& exe, const std::string& display) {
+        ProgramOptions options;
+        options.executable = exe;
+        options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+        options.set = {{"DISPLAY", display}, {"SDL_AUDIODRIVER", "dummy"}};
+        return options;
+    }
+
+    std::filesystem::path _exe;
+    harness::ScopedDirectory _dir;
+};
+
+TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalClosesTheBox) {
+    AdoptOrphans adopt;
+    const auto exe = damagedCopy();
+    // Whichever quit signal comes while the box shows (a terminal closed, a session ending, an
+    // interrupt), the box goes, its processes end, and the program ends with the error's code.
+    // Killed outright, the program cannot close its box: the box's processes must not outlive it.
+    for (int number : {SIGHUP, SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(number));
+        VirtualDisplay display;
+        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ProgramProcess program(onDisplay(exe, *display.name()));
+        ASSERT_TRUE(program.started());
+
+        long threads = 0;
+        const std::vector<pid_t> helpers = waitForTheBox(program, threads);
         const std::string err = program.errorOutput();
         EXPECT_NE(err.find("Error: cannot load graphics/titre.jpg: "), std::string::npos) << err;
         EXPECT_EQ(err.find("Unknown image asset"), std::string::npos) << err;
@@ -138,15 +166,40 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
         ASSERT_TRUE(status) << "still running after the signal";
         EXPECT_EQ(ProgramProcess::describe(*status), number == SIGKILL ? "killed by signal 9" : "exit code 255")
             << program.errorOutput();
-        for (pid_t helper : helpers) {
-            const bool ended = endsWithin(helper, harness::PATIENCE);
-            EXPECT_TRUE(ended) << "process " << helper << " outlived the program";
-            if (!ended) {
-                kill(helper, SIGKILL);
-                endsWithin(helper, harness::PATIENCE);
-            }
-        }
+        expectGone(helpers);
     }
+}
+
+TEST_F(FatalErrorProgram, TheBoxsOwnProcessObeysQuitSignalsAsTheProgramWasStarted) {
+    AdoptOrphans adopt;
+    // Started under nohup: the box's process ignores a hang-up as the program did, and a termination
+    // request sent to it ends it (not the handler the program put there), and with it the program.
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    auto options = onDisplay(damagedCopy(), *display.name());
+    options.ignoredSignals = {SIGHUP};
+    ProgramProcess program(options);
+    ASSERT_TRUE(program.started());
+    long threads = 0;
+    const std::vector<pid_t> helpers = waitForTheBox(program, threads);
+    ASSERT_FALSE(helpers.empty()) << "no box was shown; the program wrote:\n" << program.errorOutput();
+    const pid_t box = helpers.front();
+    const std::string status = "/proc/" + std::to_string(box) + "/status";
+    unsigned long caught = 0, ignored = 0;
+    std::ifstream in(status);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) caught = std::stoul(line.substr(7), nullptr, 16);
+        if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoul(line.substr(7), nullptr, 16);
+    }
+    auto bit = [](int number) { return 1ul << (number - 1); };
+    EXPECT_EQ(caught & (bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP)), 0ul) << "the box's process keeps the handlers";
+    EXPECT_NE(ignored & bit(SIGHUP), 0ul) << "the box's process takes hang-ups";
+
+    kill(box, SIGTERM);
+    const auto ended = program.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(ended) << "still running after its box was ended";
+    EXPECT_EQ(ProgramProcess::describe(*ended), "exit code 255") << program.errorOutput();
+    expectGone(helpers);
 }
 
 }  // namespace

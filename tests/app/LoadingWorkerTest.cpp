@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -300,6 +301,32 @@ TEST_F(LoadingWorkerTest, EveryKindLoadsOnTheWorker) {
     }
     ASSERT_TRUE(pumpUntil([&] { return arrived.size() == platform::AssetTypes::table.size(); }));
     for (const auto& [id, some] : arrived) EXPECT_TRUE(some) << id;
+}
+
+// Loads that each take a while are queued and the worker is running one when exit() comes.
+[[noreturn]] void exitWithALoadQueued(DefaultAssetLibrary& lib, harness::Harness& h) {
+    alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
+    static std::atomic<bool> started{false};
+    for (int i = 0; i < 100; ++i)
+        lib._load(
+            [](const std::string&) {
+                started = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return std::any();
+            },
+            "slow", nullptr);
+    while (!started) {
+        h.advance(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::exit(7);
+}
+
+TEST_F(LoadingWorkerTest, ExitWithALoadQueuedEndsWithItsCode) {
+    // exit() runs every exit handler of the process: a child forked from this one, after other
+    // tests, would run theirs too, so the child is a fresh run of this test alone.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWithALoadQueued(*lib, h), testing::ExitedWithCode(7), "");
 }
 
 }  // namespace

@@ -564,6 +564,102 @@ TEST_F(ProgramRobustness, AQuitSignalRightAfterTheStartEndsTheProgramCleanly) {
     }
 }
 
+// Whether the process handles, ignores, or does neither with the signal, from the kernel's view.
+struct Disposition {
+    bool caught = false;
+    bool ignored = false;
+};
+Disposition dispositionOf(pid_t pid, int number) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    const unsigned long bit = 1ul << (number - 1);
+    Disposition found;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) found.caught = (std::stoul(line.substr(7), nullptr, 16) & bit) != 0;
+        if (line.rfind("SigIgn:", 0) == 0) found.ignored = (std::stoul(line.substr(7), nullptr, 16) & bit) != 0;
+    }
+    return found;
+}
+
+TEST_F(ProgramRobustness, AQuitSignalWhileTheEndHangsEndsItAtOnce) {
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // The window system stops answering (its process stopped), so the end the quit signal asks for
+    // waits on it: a second quit signal ends the program at once, and so does the end's time limit
+    // when nobody sends one. Either way with the status of a quit, and a line that says so.
+    struct Case {
+        const char* name;
+        bool second;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{"a second quit signal", true, "Ended at once: a second quit signal came while the program was ending\n"},
+          Case{"one quit signal", false,
+               "Ended at once: the program had not ended 5 seconds after the quit signal\n"}}) {
+        SCOPED_TRACE(c.name);
+        VirtualDisplay display;
+        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ProgramProcess program(onDisplay(_exe, *display.name()));
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
+        ASSERT_EQ(kill(display.pid(), SIGSTOP), 0);
+        program.signal(SIGTERM);
+        if (c.second) {
+            ASSERT_FALSE(program.waitFor(1s)) << "it ended without its window system; it wrote:\n"
+                                              << program.errorOutput();
+            program.signal(SIGTERM);
+        }
+        const auto status = program.waitFor(harness::PATIENCE);
+        kill(display.pid(), SIGCONT);
+        ASSERT_TRUE(status) << "still running after the quit signal; it wrote:\n" << program.errorOutput();
+        EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+        EXPECT_NE(program.errorOutput().find(c.line), std::string::npos) << program.errorOutput();
+    }
+}
+
+TEST_F(ProgramRobustness, AHangUpIgnoredAtTheStartStaysIgnored) {
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // Started under nohup: a hang-up is not for the program, which plays on; a termination request
+    // still ends it as usual.
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    auto options = onDisplay(_exe, *display.name());
+    options.ignoredSignals = {SIGHUP};
+    ProgramProcess program(options);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
+    const Disposition hangUp = dispositionOf(program.pid(), SIGHUP);
+    EXPECT_TRUE(hangUp.ignored && !hangUp.caught);
+    EXPECT_TRUE(dispositionOf(program.pid(), SIGTERM).caught);
+    program.signal(SIGHUP);
+    EXPECT_FALSE(program.waitFor(1s)) << "a hang-up ended it; it wrote:\n" << program.errorOutput();
+    program.signal(SIGTERM);
+    const auto status = program.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+}
+
+TEST_F(ProgramRobustness, AQuitSignalDuringTheDisplaysConnectEndsTheProgramQuietly) {
+    // The display takes no more connections and the program's connect waits: the user's Ctrl-C,
+    // which cuts that wait short, is a quit, not a display that failed.
+    harness::StalledDisplay display;
+    ASSERT_TRUE(display.name()) << "no socket for the display";
+    auto options = onDisplay(_exe, *display.name());
+    // Asking OpenGL first would connect from another process.
+    options.set.emplace_back("TESSALINES_RENDERER", "cpu");
+    ProgramProcess program(options);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(harness::StalledDisplay::waitsInConnect(program.pid(), harness::PATIENCE))
+        << "it never connected; it wrote:\n"
+        << program.errorOutput();
+    program.signal(SIGINT);
+    const auto status = program.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still connecting after SIGINT";
+    EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    // Neither as a failed start nor through the end's time limit.
+    const std::string err = program.errorOutput();
+    EXPECT_EQ(err.find("Error: cannot open a window"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Ended at once"), std::string::npos) << err;
+}
+
 TEST_F(ProgramRobustness, WhenNoThreadCanStartItDrawsOnTheMainThreadAndSaysSo) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     // Every thread the program asks for is refused, as when it runs out of threads or of address

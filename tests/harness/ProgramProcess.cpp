@@ -129,6 +129,7 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
             const rlimit limit{*options.addressSpaceKb * 1024, *options.addressSpaceKb * 1024};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
         }
+        for (int number : options.ignoredSignals) ::signal(number, SIG_IGN);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -38,6 +38,8 @@ struct ProgramOptions {
     int errorFd = -1;
     // Hands the program a pipe as descriptor 3 (named by TESSALINES_READY_FD) for waitForReady.
     bool signalReady = false;
+    // Signals the program starts with ignored, as under nohup or as a background job.
+    std::vector<int> ignoredSignals;
     // The most address space the program may map, in KiB (ulimit -v); none: the test's own limit.
     std::optional<unsigned long> addressSpaceKb;
 };

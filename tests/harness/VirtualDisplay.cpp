@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #if defined(TESSALINES_X11)
@@ -88,6 +90,8 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
 void VirtualDisplay::stop() {
     if (_pid <= 0) return;
     kill(_pid, SIGTERM);
+    // A server a test stopped takes the signal once it runs again.
+    kill(_pid, SIGCONT);
     waitpid(_pid, nullptr, 0);
     _pid = -1;
     if (!_name) return;
@@ -113,6 +117,57 @@ void VirtualDisplay::stop() {
 VirtualDisplay::~VirtualDisplay() {
     stop();
     if (_reservation >= 0) close(_reservation);
+}
+
+StalledDisplay::StalledDisplay() {
+    // The client library tries the abstract name first, and a number whose abstract name is bound
+    // is one no X server can take; high numbers leave the servers' own range alone.
+    sockaddr_un address{};
+    socklen_t length = 0;
+    for (int number = 700; number < 800 && !_name; ++number) {
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, path.data(), path.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return;
+        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, 0) == 0) {
+            _listener = fd;
+            _name = ":" + std::to_string(number);
+        } else {
+            close(fd);
+        }
+    }
+    // Connections of its own fill the queue until the next one would wait.
+    while (_name && _queued.size() < 64) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) break;
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+            close(fd);
+            break;
+        }
+        _queued.push_back(fd);
+    }
+}
+
+StalledDisplay::~StalledDisplay() {
+    for (int fd : _queued) close(fd);
+    if (_listener >= 0) close(_listener);
+}
+
+bool StalledDisplay::waitsInConnect(pid_t pid, std::chrono::milliseconds limit) {
+    // The file names the system call the thread waits in.
+    const std::string syscallFile = "/proc/" + std::to_string(pid) + "/syscall";
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(syscallFile);
+        long number = -1;
+        if (!in) return false;
+        if (in >> number && number == SYS_connect) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 }  // namespace harness

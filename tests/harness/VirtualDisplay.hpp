@@ -5,8 +5,10 @@
 // stop().
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace harness {
 
@@ -22,6 +24,8 @@ public:
     static bool available();
     // ":N" once the server accepts connections; none when it did not start.
     const std::optional<std::string>& name() const { return _name; }
+    // The server's process, for a test that stops it (SIGSTOP) as a server that stops answering.
+    pid_t pid() const { return _pid; }
     // Ends the server (as a user ending it would, with SIGTERM) and waits for it. Its display number
     // stays reserved until this object goes: a program that connects late must find no server
     // there, never another test's new one.
@@ -30,6 +34,27 @@ public:
 private:
     pid_t _pid = -1;
     int _reservation = -1;  // the socket that keeps the number from other servers
+    std::optional<std::string> _name;
+};
+
+// A display whose connect never finishes: its queue of connections waiting to be accepted is full
+// and nothing accepts them, as with a server that hangs, so a client's connect() waits. Its number
+// is one no server or other test holds.
+class StalledDisplay {
+public:
+    StalledDisplay();
+    ~StalledDisplay();
+    StalledDisplay(const StalledDisplay&) = delete;
+    StalledDisplay& operator=(const StalledDisplay&) = delete;
+
+    // ":N"; none when no socket could be made.
+    const std::optional<std::string>& name() const { return _name; }
+    // Waits at most limit for the process's main thread to wait in connect().
+    static bool waitsInConnect(pid_t pid, std::chrono::milliseconds limit);
+
+private:
+    int _listener = -1;
+    std::vector<int> _queued;  // the connections that fill the queue
     std::optional<std::string> _name;
 };
 

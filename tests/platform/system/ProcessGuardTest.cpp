@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -216,4 +218,246 @@ TEST(ProcessGuardTest, ALineOnStandardErrorIsDroppedWhenTheReaderTakesNothing) {
     read.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(pipeFds[0], read.data(), read.size()))));
     close(pipeFds[0]);
     EXPECT_EQ(read, line);
+}
+
+namespace {
+
+// What a child process of the test wrote on standard error and how it ended.
+struct ChildEnd {
+    int code = -1;  // exit code, or 100 + the signal that ended it (the alarm: it hung)
+    std::string error;
+};
+
+// Runs body in a child whose standard error is a pipe that the test reads to its end.
+ChildEnd runInChild(void (*body)()) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarmAfterPatience();
+        close(fds[0]);
+        dup2(fds[1], STDERR_FILENO);
+        body();
+        _exit(99);
+    }
+    close(fds[1]);
+    ChildEnd end;
+    char buffer[512];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) != 0;)
+        if (got > 0)
+            end.error.append(buffer, static_cast<std::size_t>(got));
+        else if (errno != EINTR)
+            break;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    end.code = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    return end;
+}
+
+// Waits in pause() until a signal ends the process; 98 if the pauses ever end otherwise.
+[[noreturn]] void waitForTheEnd() {
+    for (int i = 0; i < 1000; ++i) pause();
+    _exit(98);
+}
+
+// A process that waits to be killed, for the at-once end to take with it; its pid is written to the
+// test's pipe g_childPipe.
+int g_childPipe = -1;
+
+void startAChildToEnd() {
+    const pid_t child = fork();
+    if (child == 0) {
+        // Outliving the process, it must not hold the test's pipe open nor wait forever.
+        close(STDERR_FILENO);
+        alarmAfterPatience();
+        waitForTheEnd();
+    }
+    platform::ProcessGuard::setChildToEnd(child);
+    if (write(g_childPipe, &child, sizeof child) != sizeof child) _exit(97);
+}
+
+}  // namespace
+
+TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStatus) {
+    // Each case's end would hang (the child waits in pause() as an end waits on a stopped server):
+    // only the at-once end from the signal handler, or its time limit, ends it.
+    struct Case {
+        const char* name;
+        void (*body)();
+        int code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a second quit signal",
+         [] {
+             platform::ProcessGuard::begin();
+             raise(SIGINT);
+             if (!platform::ProcessGuard::quitSignalled()) _exit(96);
+             raise(SIGINT);
+             _exit(95);
+         },
+         0, "Ended at once: a second quit signal came while the program was ending\n"},
+        {"a first quit signal once the end began",
+         [] {
+             platform::ProcessGuard::begin();
+             platform::ProcessGuard::endBegins();
+             raise(SIGHUP);
+             _exit(95);
+         },
+         0, "Ended at once: a quit signal came while the program was ending\n"},
+        {"a second quit signal after a fatal error, its box up",
+         [] {
+             platform::ProcessGuard::begin();
+             platform::ProcessGuard::fatalErrorReported();
+             startAChildToEnd();
+             raise(SIGTERM);
+             raise(SIGTERM);
+             _exit(95);
+         },
+         255, "Ended at once: a second quit signal came while the program was ending\n"},
+        {"one quit signal and an end that never finishes",
+         [] {
+             platform::ProcessGuard::begin();
+             raise(SIGTERM);
+             waitForTheEnd();
+         },
+         0, "Ended at once: the program had not ended 5 seconds after the quit signal\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int pids[2];
+        ASSERT_EQ(pipe2(pids, O_CLOEXEC), 0);
+        g_childPipe = pids[1];
+        const ChildEnd end = runInChild(c.body);
+        close(pids[1]);
+        EXPECT_EQ(end.code, c.code);
+        EXPECT_EQ(end.error, c.line);
+        // The registered child went with the process, killed and reaped by it.
+        pid_t child = 0;
+        if (read(pids[0], &child, sizeof child) == sizeof child) {
+            EXPECT_EQ(kill(child, 0), -1) << "the registered child outlived the process";
+            EXPECT_EQ(errno, ESRCH);
+        }
+        close(pids[0]);
+    }
+}
+
+TEST(ProcessGuardTest, ASignalIgnoredAtTheStartStaysIgnoredAndAForkedChildGetsTheStartsBack) {
+    const ChildEnd end = runInChild([] {
+        signal(SIGHUP, SIG_IGN);
+        signal(SIGTERM, SIG_DFL);
+        platform::ProcessGuard::begin();
+        struct sigaction now {};
+        sigaction(SIGHUP, nullptr, &now);
+        if (now.sa_handler != SIG_IGN) _exit(1);
+        raise(SIGHUP);
+        if (platform::ProcessGuard::quitSignalled()) _exit(2);
+        sigaction(SIGTERM, nullptr, &now);
+        if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) _exit(3);
+        // A child put back to the start's dispositions: SIGTERM kills it, SIGHUP does not.
+        const pid_t child = fork();
+        if (child == 0) {
+            platform::ProcessGuard::restoreStartSignals();
+            raise(SIGHUP);
+            raise(SIGTERM);
+            _exit(4);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(5);
+        _exit(0);
+    });
+    EXPECT_EQ(end.code, 0) << end.error;
+}
+
+namespace {
+
+// The terminal behind a pseudo-terminal pair whose other side nobody reads: writes to it stop once
+// its buffer is full, and a write bigger than the room left takes a part and waits for the rest.
+struct UnreadTerminal {
+    int master = -1;
+    int terminal = -1;
+    bool open() {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+        terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        return terminal >= 0;
+    }
+    ~UnreadTerminal() {
+        for (int fd : {terminal, master})
+            if (fd >= 0) close(fd);
+    }
+};
+
+}  // namespace
+
+TEST(ProcessGuardTest, WithoutADescriptionOfItsOwnALineOnStandardErrorStillGivesUpInTime) {
+    // No /proc, or a pipe of another user's: the line goes through the description the program
+    // shares, on which a write after a poll that found room can still wait.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    fill(pipeFds[1]);
+    UnreadTerminal unread;
+    if (!unread.open()) GTEST_SKIP() << "this machine gives no terminals";
+    struct Case {
+        const char* name;
+        int fd;
+        std::size_t length;
+    };
+    for (const Case& c : {Case{"a full pipe", pipeFds[1], 64},
+                          Case{"an unread terminal, a long line", unread.terminal, std::size_t{1} << 20}}) {
+        SCOPED_TRACE(c.name);
+        const std::string line(c.length, 'x');
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarmAfterPatience();
+            dup2(c.fd, STDERR_FILENO);
+            platform::ProcessGuard::refuseStandardErrorReopenForTests(true);
+            _exit(platform::ProcessGuard::writeError(line) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "it waited for the reader: " << harness::ProgramProcess::describe(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "the line was not dropped";
+    }
+    for (int fd : pipeFds) close(fd);
+}
+
+TEST(ProcessGuardTest, ALineOnStandardErrorGivesUpWithinItsLimitWhenTheReaderTakesALittleAtATime) {
+    // A reader that takes a page every 50 ms keeps room coming, and a line of 4 MiB needs a minute
+    // of it: the 200 ms limit holds for the whole line, not for each piece the reader takes.
+    for (const bool ownDescription : {true, false}) {
+        SCOPED_TRACE(ownDescription ? "through a description of its own" : "through the shared description");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        fcntl(fds[1], F_SETPIPE_SZ, 4096);
+        const std::string line(std::size_t{4} << 20, 'x');
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            char page[4096];
+            while (!done) {
+                pollfd ready{fds[0], POLLIN, 0};
+                if (poll(&ready, 1, 50) == 1 && read(fds[0], page, sizeof page) <= 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarmAfterPatience();
+            dup2(fds[1], STDERR_FILENO);
+            platform::ProcessGuard::refuseStandardErrorReopenForTests(!ownDescription);
+            _exit(platform::ProcessGuard::writeError(line) ? 0 : 1);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const auto took = std::chrono::steady_clock::now() - start;
+        done = true;
+        reader.join();
+        for (int fd : fds) close(fd);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << harness::ProgramProcess::describe(status);
+        // Far above 200 ms for a loaded machine, far below what a limit that starts over would take.
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
 }
