@@ -41,6 +41,7 @@ int onIoError(Display*) { endForLostDisplay(); }
 constexpr std::array<int, 3> crashSignals = {SIGSEGV, SIGBUS, SIGABRT};
 
 std::atomic<void (*)()> g_beforeWakerWaits{nullptr};
+std::atomic<void (*)()> g_whileCrashHandlerHolds{nullptr};
 
 void onCrash(int number, siginfo_t* info, void*);
 
@@ -55,14 +56,23 @@ void onCrash(int number, siginfo_t* info, void*);
 // it sends neither, and SDL would wait forever. The waker sends both, as synthetic events, for as
 // long as the window is known gone: through a connection of its own, to a window SDL's connection
 // made (the beacon), since such an event goes to the client that made the window it is sent to.
+// That connection is opened with the watch, never once the window is gone: a window system that
+// takes no new client by then (its client limit reached, a forwarded connection past its time)
+// would leave SDL waiting for ever, so a window that cannot have it is not shown at all.
 class Watch {
 public:
     Watch() = default;
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
 
-    // Once the window exists (main thread).
+    // Once the window exists (main thread). Throws Error, with nothing of it in place, when the
+    // waker's connection cannot be opened.
     void watch(Display* display, Window window) {
+        Display* own = XOpenDisplay(DisplayString(display));
+        if (!own)
+            throw Error(std::string("cannot open a window: the window system takes no second connection (display ") +
+                        DisplayString(display) + ")");
+        _own = own;
         _display = display;
         _window = window;
         _connection = ConnectionNumber(display);
@@ -104,15 +114,18 @@ public:
     bool refused = false;
     std::string refusal;
 
-    // Ends the waker's thread and waits for it; safe to call again (release() after an exit()).
+    // Ends the waker's thread, waits for it and closes its connection; safe to call again
+    // (release() after an exit()).
     void stopWaker() {
-        if (!_thread.joinable()) return;
-        _stopping = true;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = write(_wake, &one, sizeof one);
-        _thread.join();
-        close(_wake);
+        if (_thread.joinable()) {
+            _stopping = true;
+            const std::uint64_t one = 1;
+            [[maybe_unused]] ssize_t written = write(_wake, &one, sizeof one);
+            _thread.join();
+        }
+        if (_wake >= 0) close(_wake);
         _wake = -1;
+        if (Display* own = _own.exchange(nullptr)) XCloseDisplay(own);
     }
 
     // For the crash handler: the handler that was there before for that signal.
@@ -149,7 +162,6 @@ private:
         _beacon = XCreateWindow(_display, DefaultRootWindow(_display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
                                 CopyFromParent, 0, nullptr);
         XFlush(_display);
-        _displayName = DisplayString(_display);
         _wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (_wake < 0) return;
         try {
@@ -157,8 +169,7 @@ private:
         } catch (const std::system_error&) {
             // Without a thread, a window destroyed while SDL waits on it is waited on for ever; the
             // rest of the program goes on.
-            close(_wake);
-            _wake = -1;
+            stopWaker();
         }
     }
 
@@ -176,16 +187,10 @@ private:
                 [[maybe_unused]] ssize_t got = read(_wake, &count, sizeof count);
             }
         }
-        if (Display* own = _own.exchange(nullptr)) XCloseDisplay(own);
     }
 
     void sendMapAndUnmap() {
         Display* own = _own.load();
-        if (!own) {
-            own = XOpenDisplay(_displayName.c_str());
-            if (!own) return;
-            _own = own;
-        }
         XEvent event{};
         event.xmap.type = MapNotify;
         event.xmap.event = event.xmap.window = _window;
@@ -206,9 +211,8 @@ private:
     std::array<struct sigaction, crashSignals.size()> _previous{};
     // The waker.
     Window _beacon = 0;
-    std::string _displayName;
-    std::atomic<Display*> _own{nullptr};
-    int _wake = -1;  // an eventfd: its count is the "something changed" that a wait cannot miss
+    std::atomic<Display*> _own{nullptr};  // from watch() to stopWaker(); used by the waker alone
+    int _wake = -1;                       // an eventfd: its count is the "something changed" that a wait cannot miss
     std::atomic<bool> _stopping{false};
     std::thread _thread;
 };
@@ -244,6 +248,7 @@ bool connectionClosed(int fd) {
 void onCrash(int number, siginfo_t* info, void*) {
     ++g_crashHandlersRunning;
     if (const Watch* watch = g_watch.load()) {
+        if (auto hook = g_whileCrashHandlerHolds.load()) hook();
         if (connectionClosed(watch->connection())) endForLostDisplay();
         // Not ours: the handler that was there before takes it, as if this one had never been.
         if (const struct sigaction* previous = watch->previousHandler(number)) sigaction(number, previous, nullptr);
@@ -367,6 +372,14 @@ void DisplayWatch::settle() {
 void DisplayWatch::setBeforeWakerWaits(void (*hook)()) {
 #if defined(TESSALINES_X11)
     g_beforeWakerWaits = hook;
+#else
+    (void)hook;
+#endif
+}
+
+void DisplayWatch::setWhileCrashHandlerHolds(void (*hook)()) {
+#if defined(TESSALINES_X11)
+    g_whileCrashHandlerHolds = hook;
 #else
     (void)hook;
 #endif

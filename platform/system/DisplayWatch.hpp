@@ -26,7 +26,9 @@ public:
     // moment. Requests that then fail, whatever the error, end the program as closing the window
     // does; SDL's waits for the window's events are woken up (they would wait forever); and a
     // crash inside a library that found the display's connection dead ends the process as a lost
-    // display does.
+    // display does. Throws Error when the window system takes no second connection, which the
+    // waking needs: a window whose waits could not be woken could hang the program, so it must not
+    // be shown.
     static void watch(SDL_Window* window);
     // Before the video subsystem ends, once the window is gone: what prepare and watch started ends
     // (the waker's thread is joined, the crash handlers before watch are back in place, nothing is
@@ -63,6 +65,9 @@ public:
     // For tests: called on the waker's thread each time it has looked whether the window is gone
     // and is about to wait for news (null: nothing), so that a test can make the news come then.
     static void setBeforeWakerWaits(void (*hook)());
+    // For tests: called inside a crash handler while it holds the window's watch (null: nothing),
+    // so that a test can release the watch meanwhile and see release() wait for the handler.
+    static void setWhileCrashHandlerHolds(void (*hook)());
 };
 
 }  // namespace platform

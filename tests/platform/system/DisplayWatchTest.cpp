@@ -18,8 +18,12 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/core/Error.hpp"
+#include "platform/system/Application.hpp"
 #include "platform/system/DisplayWatch.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
@@ -82,11 +86,17 @@ struct WatchedWindow {
     Window id = 0;
 };
 
-bool openWatchedWindow(const std::string& displayName, WatchedWindow& window) {
+// The display and the X11 driver for SDL, in the child.
+void useDisplay(const std::string& displayName) {
     setenv("DISPLAY", displayName.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     // The test program's own video (the dummy driver) would otherwise be taken again.
     while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The window made, not yet watched.
+bool openWindow(const std::string& displayName, WatchedWindow& window) {
+    useDisplay(displayName);
     DisplayWatch::prepare();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 || std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) {
         std::fprintf(stderr, "no X11 video: %s\n", SDL_GetError());
@@ -101,6 +111,11 @@ bool openWatchedWindow(const std::string& displayName, WatchedWindow& window) {
     }
     window.display = info.info.x11.display;
     window.id = info.info.x11.window;
+    return true;
+}
+
+bool openWatchedWindow(const std::string& displayName, WatchedWindow& window) {
+    if (!openWindow(displayName, window)) return false;
     DisplayWatch::watch(window.sdl);
     return true;
 }
@@ -378,6 +393,208 @@ TEST_F(DisplayWatchTest, ExitWithTheWindowOpenEndsWithItsCode) {
         SCOPED_TRACE(gone ? "the window destroyed from outside" : "the window there");
         EXPECT_EXIT(exitWithTheWindowOpen(_display, gone), testing::ExitedWithCode(7), "");
     }
+}
+
+// Clients of the display up to its limit (Xvfb takes 256), so that the next one is refused.
+class FullDisplay {
+public:
+    explicit FullDisplay(const std::string& name) {
+        // The bound only keeps a server without a limit from taking every descriptor.
+        while (_clients.size() < MOST) {
+            Display* client = XOpenDisplay(name.c_str());
+            if (!client) break;
+            _clients.push_back(client);
+        }
+    }
+    ~FullDisplay() {
+        for (Display* client : _clients) XCloseDisplay(client);
+    }
+    FullDisplay(const FullDisplay&) = delete;
+    FullDisplay& operator=(const FullDisplay&) = delete;
+
+    bool full() const { return !_clients.empty() && _clients.size() < MOST; }
+    Display* one() const { return _clients.front(); }
+    // One client leaves. The server reads its departure no later than a request sent after it, so
+    // the slot is free once another client's round trip is answered.
+    void freeOne() {
+        if (_clients.empty()) return;
+        XCloseDisplay(_clients.back());
+        _clients.pop_back();
+        if (!_clients.empty()) XSync(_clients.front(), False);
+    }
+
+private:
+    static constexpr std::size_t MOST = 4096;
+    std::vector<Display*> _clients;
+};
+
+constexpr std::string_view NO_SECOND_CONNECTION = "cannot open a window: the window system takes no second connection";
+
+// The waker's connection is opened with the watch: a server that takes no more clients then makes
+// the watch fail, rather than leave a window whose waits nothing could wake once it is gone. A
+// window watched wakes SDL's wait to show it however full the server is by the time it goes.
+TEST_F(DisplayWatchTest, AWindowIsNotWatchedWithoutTheWakersConnection) {
+    const ChildEnd end = inWatchedChild([&] {
+        struct sigaction before {};
+        before.sa_handler = handlerBeforeTheWatch;
+        sigemptyset(&before.sa_mask);
+        sigaction(SIGSEGV, &before, nullptr);
+        WatchedWindow window;
+        if (!openWindow(_display, window)) return stepFailed("open the window");
+        FullDisplay others(_display);
+        if (!others.full()) return stepFailed("the server takes no more clients");
+        try {
+            DisplayWatch::watch(window.sdl);
+            return stepFailed("watch() fails without the waker's connection");
+        } catch (const platform::Error& error) {
+            if (std::string_view(error.what()).rfind(NO_SECOND_CONNECTION, 0) != 0) return stepFailed(error.what());
+        }
+        // Nothing of the watch is in place: the crash handler before it is still there.
+        struct sigaction now {};
+        sigaction(SIGSEGV, nullptr, &now);
+        if (now.sa_handler != handlerBeforeTheWatch) return stepFailed("no crash handler of the watch's");
+        // With one client gone the same window is watched, and the server is full again.
+        others.freeOne();
+        try {
+            DisplayWatch::watch(window.sdl);
+        } catch (const platform::Error& error) {
+            return stepFailed(error.what());
+        }
+        XDestroyWindow(others.one(), window.id);
+        XSync(others.one(), False);
+        if (!DisplayWatch::windowDestroyedNow()) return stepFailed("the window is known gone");
+        SDL_ShowWindow(window.sdl);
+        SDL_DestroyWindow(window.sdl);
+        DisplayWatch::release();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    });
+    EXPECT_TRUE(end.exited(0)) << end.describe();
+}
+
+TEST_F(DisplayWatchTest, AnApplicationFailsToStartWithoutTheWakersConnection) {
+    const ChildEnd end = inWatchedChild([&] {
+        useDisplay(_display);
+        setenv("TESSALINES_RENDERER", "cpu", 1);
+        FullDisplay others(_display);
+        if (!others.full()) return stepFailed("the server takes no more clients");
+        platform::WindowConfig config;
+        config.width = 64;
+        config.height = 48;
+        config.title = "full";
+        // SDL's own connections come first: as slots free up one by one, the first start that gets
+        // past them must fail for the waker's, never open the window.
+        for (int freed = 1; freed <= 8; ++freed) {
+            others.freeOne();
+            try {
+                platform::Application application(config);
+                return stepFailed("the application opened its window without the waker's connection");
+            } catch (const platform::Error& error) {
+                if (std::string_view(error.what()).rfind(NO_SECOND_CONNECTION, 0) == 0) return 0;
+                std::fprintf(stderr, "with %d slot(s) free: %s\n", freed, error.what());
+            }
+        }
+        return stepFailed("the start ever got past SDL's own connections");
+    });
+    EXPECT_TRUE(end.exited(0)) << end.describe();
+}
+
+// SDL may begin a new wait for the window's events at any moment (it shows and hides it again), long
+// after the first news: every wait is woken, not only the one under way when the window went.
+TEST_F(DisplayWatchTest, EveryWaitOnAWindowGoneIsWoken) {
+    const ChildEnd end = inWatchedChild([&] {
+        WatchedWindow window;
+        if (!openWatchedWindow(_display, window)) return stepFailed("open the window");
+        destroyFromOutside(_display, window.id);
+        if (!DisplayWatch::windowDestroyedNow()) return stepFailed("the window is known gone");
+        for (int wait = 0; wait < 3; ++wait) {
+            // Each wait begins once the notice that ended the one before has been taken.
+            XEvent event;
+            XIfEvent(window.display, &event, isMapNotifyOf, reinterpret_cast<XPointer>(&window.id));
+        }
+        SDL_DestroyWindow(window.sdl);
+        DisplayWatch::release();
+        return 0;
+    });
+    EXPECT_TRUE(end.exited(0)) << end.describe();
+}
+
+// The waker's passes: it rests until there is news, and once the window is gone it sends its
+// events a few times a second, never in a loop that takes a core.
+std::atomic<int> g_wakerPasses{0};
+void countWakerPass() { ++g_wakerPasses; }
+
+TEST_F(DisplayWatchTest, TheWakerRestsBetweenItsPasses) {
+    const ChildEnd end = inWatchedChild([&] {
+        using Clock = std::chrono::steady_clock;
+        DisplayWatch::setBeforeWakerWaits(countWakerPass);
+        WatchedWindow window;
+        if (!openWatchedWindow(_display, window)) return stepFailed("open the window");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // One pass at its start, then nothing while nothing happens.
+        if (g_wakerPasses > 1) return stepFailed("the waker passes again while the window is there");
+        destroyFromOutside(_display, window.id);
+        if (!DisplayWatch::windowDestroyedNow()) return stepFailed("the window is known gone");
+        const int passesBefore = g_wakerPasses;
+        const auto from = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const int passes = g_wakerPasses - passesBefore;
+        // It waits 200 ms between passes; a slow machine only makes them fewer. The news of the
+        // window gone and a pass under way at the start count besides.
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
+        const auto most = static_cast<int>(elapsed.count() / 200) + 3;
+        DisplayWatch::setBeforeWakerWaits(nullptr);
+        SDL_DestroyWindow(window.sdl);
+        DisplayWatch::release();
+        if (passes > most) {
+            std::fprintf(stderr, "%d passes in %lld ms\n", passes, static_cast<long long>(elapsed.count()));
+            return stepFailed("the waker rests between its passes");
+        }
+        return 0;
+    });
+    EXPECT_TRUE(end.exited(0)) << end.describe();
+}
+
+// A crash handler on another thread still holds the watch when release() runs: release() must
+// not free the watch under it, so it returns only after the handler. The hook holds the handler
+// until release() has begun, and gives a release() that does not wait time to return.
+std::atomic<bool> g_handlerHolds{false};
+std::atomic<bool> g_releasing{false};
+std::atomic<bool> g_releaseReturned{false};
+std::atomic<bool> g_returnedWhileHeld{false};
+std::atomic<bool> g_previousHandlerRan{false};
+void holdTheWatchWhileReleased() {
+    g_handlerHolds = true;
+    while (!g_releasing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 2000 && !g_releaseReturned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_returnedWhileHeld = g_releaseReturned.load();
+}
+void previousHandlerReturns(int) { g_previousHandlerRan = true; }
+
+TEST_F(DisplayWatchTest, ReleaseWaitsForACrashHandlerOnAnotherThread) {
+    const ChildEnd end = inWatchedChild([&] {
+        struct sigaction before {};
+        before.sa_handler = previousHandlerReturns;
+        sigemptyset(&before.sa_mask);
+        sigaction(SIGSEGV, &before, nullptr);
+        WatchedWindow window;
+        if (!openWatchedWindow(_display, window)) return stepFailed("open the window");
+        DisplayWatch::setWhileCrashHandlerHolds(holdTheWatchWhileReleased);
+        // A raised signal: the handler before ours takes it and returns.
+        std::thread crasher([] { raise(SIGSEGV); });
+        while (!g_handlerHolds) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_releasing = true;
+        DisplayWatch::release();
+        g_releaseReturned = true;
+        crasher.join();
+        DisplayWatch::setWhileCrashHandlerHolds(nullptr);
+        SDL_DestroyWindow(window.sdl);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (g_returnedWhileHeld) return stepFailed("release() returned while a crash handler held the watch");
+        if (!g_previousHandlerRan) return stepFailed("the crash reached the handler before the watch");
+        return 0;
+    });
+    EXPECT_TRUE(end.exited(0)) << end.describe();
 }
 
 }  // namespace
