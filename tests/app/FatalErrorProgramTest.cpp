@@ -1,6 +1,7 @@
 // The built program stopped by a broken asset: standard error names the asset and the cause, and
 // the "Error" box it then waits on, shown once the program's other threads have ended, closes on
-// a quit signal and leaves no process behind, nor when the program is killed outright.
+// a quit signal and leaves no process behind, nor when the program is killed outright. However the
+// box goes, the program ends with the error's status, says nothing more, and leaves nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,15 @@ long threadsOf(pid_t pid) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
     return 0;
+}
+
+// The lines of text that start with "Error:".
+std::vector<std::string> errorLines(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Error:", 0) == 0) found.push_back(line);
+    return found;
 }
 
 // Waits for each process to end (this process adopts them, AdoptOrphans) and ends any that does not.
@@ -104,6 +115,58 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
         ASSERT_TRUE(status) << "still running after the signal";
         EXPECT_EQ(ProgramProcess::describe(*status), number == SIGKILL ? "killed by signal 9" : "exit code 255")
             << program.errorOutput();
+        expectAllEnd(helpers);
+    }
+}
+
+// What makes the box go, done while it shows: to the box's window by another client (a user's
+// tool, a window manager), or to its processes: the box's own and SDL's below it.
+struct BoxEnd {
+    const char* how;
+    void (*act)(harness::OtherClient& other, unsigned long window, pid_t box, pid_t sdl);
+};
+
+TEST_F(FatalErrorProgram, HoweverItsBoxGoesTheProgramEndsWithTheErrorAndSaysNothingMore) {
+    const BoxEnd ends[] = {
+        {"dismissed with Enter",
+         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.pressKey(window, "Return"); }},
+        {"closed by the window manager",
+         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.askToClose(window); }},
+        {"its process killed", [](harness::OtherClient&, unsigned long, pid_t box, pid_t) { kill(box, SIGKILL); }},
+        {"SDL's process killed", [](harness::OtherClient&, unsigned long, pid_t, pid_t sdl) { kill(sdl, SIGKILL); }},
+        // Its connection is broken: a second line about a lost display would be false, the
+        // program's display never went.
+        {"its client killed",
+         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.killClient(window); }},
+        // SDL's box waits for its window's events, which a window destroyed never sends again.
+        {"its window destroyed",
+         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.destroy(window); }},
+    };
+    for (const BoxEnd& end : ends) {
+        SCOPED_TRACE(end.how);
+        VirtualDisplay display;
+        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        harness::OtherClient other(*display.name());
+        ProgramProcess program(optionsOn(display));
+        ASSERT_TRUE(program.started());
+        const unsigned long box = other.waitForWindow("Error", harness::PATIENCE);
+        ASSERT_NE(box, 0UL) << "no box was shown; the program wrote:\n" << program.errorOutput();
+        // The box's process, and SDL's below it that shows the window.
+        const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
+        ASSERT_EQ(helpers.size(), 2U);
+
+        end.act(other, box, helpers[0], helpers[1]);
+        auto status = program.waitFor(harness::PATIENCE);
+        EXPECT_EQ(status ? ProgramProcess::describe(*status) : "still running once its box went", "exit code 255");
+        // One line: the error's own.
+        const std::vector<std::string> lines = errorLines(program.errorOutput());
+        const std::string theError = "Error: cannot load graphics/titre.jpg: ";
+        EXPECT_EQ(lines.size(), 1U) << program.errorOutput();
+        EXPECT_EQ(lines.empty() ? "" : lines[0].substr(0, theError.size()), theError) << program.errorOutput();
+        if (!status) {
+            program.signal(SIGKILL);
+            program.waitFor(harness::PATIENCE);
+        }
         expectAllEnd(helpers);
     }
 }
