@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/render/cpu/CpuBackend.hpp"
@@ -26,6 +29,9 @@ namespace {
 
 // Set in the probe's child process, to the value of SDL's video driver hint it may use.
 constexpr std::string_view PROBE_VARIABLE = "TESSALINES_OPENGL_PROBE";
+// Set beside it, to the pid of the process that asks: the child answers only while that process is
+// its parent.
+constexpr std::string_view PARENT_VARIABLE = "TESSALINES_OPENGL_PROBE_PARENT";
 // The child's one line of answer starts with one of these.
 constexpr std::string_view RENDERER_ANSWER = "renderer: ";
 constexpr std::string_view NONE_ANSWER = "none: ";
@@ -57,6 +63,15 @@ std::string askOpenGlHere() {
 [[gnu::constructor(101)]] void answerIfProbe() {
     const char* drivers = std::getenv(PROBE_VARIABLE.data());
     if (!drivers) return;
+    // A driver may take seconds to answer, or hang: the child must not outlive the program that asks
+    // (killed outright, it cannot end its child). The kernel sends the signal when the thread that
+    // spawned the child ends, not the process: the program spawns it from its main thread, which
+    // lives until the program ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have gone before the request above, which then never fires: the child, adopted
+    // by then, answers nobody.
+    const char* parent = std::getenv(PARENT_VARIABLE.data());
+    if (!parent || std::to_string(getppid()) != parent) _exit(0);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The drivers the parent will open its window with, whatever the environment says.
     if (*drivers) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
@@ -146,13 +161,17 @@ OpenGlAnswer probeOpenGlRendererWith(const std::string& program, const std::vect
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return unanswered(std::string("no pipe for its probe: ") + std::strerror(errno));
     // Everything is made before the spawn: the child gets this environment with the probe's
-    // variable in place of any it had, the pipe as standard output, and standard error silenced (a
+    // variables in place of any it had, the pipe as standard output, and standard error silenced (a
     // driver's complaints about its own start are not the program's).
     const std::string variablePrefix = std::string(PROBE_VARIABLE) + "=";
+    const std::string parentPrefix = std::string(PARENT_VARIABLE) + "=";
     std::vector<std::string> settings;
-    for (char** variable = environ; *variable; ++variable)
-        if (!std::string_view(*variable).starts_with(variablePrefix)) settings.emplace_back(*variable);
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view setting(*variable);
+        if (!setting.starts_with(variablePrefix) && !setting.starts_with(parentPrefix)) settings.emplace_back(setting);
+    }
     settings.push_back(variablePrefix + videoDrivers);
+    settings.push_back(parentPrefix + std::to_string(getpid()));
     std::vector<char*> envp;
     for (auto& setting : settings) envp.push_back(setting.data());
     envp.push_back(nullptr);

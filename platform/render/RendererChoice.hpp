@@ -95,9 +95,11 @@ OpenGlAnswer probeOpenGlRenderer(const std::string& videoDrivers, std::chrono::m
                                  const std::function<bool()>& abandon);
 
 // probeOpenGlRenderer with the answering program given: program is started with argv (its first
-// element is the child's argv[0]), this process's environment and the probe's variable, which
-// holds videoDrivers. The child answers with one line on its standard output: "renderer: NAME" or
-// "none: REASON". For tests, which put fake answering programs in the probe's place.
+// element is the child's argv[0]), this process's environment and the probe's variables, which hold
+// videoDrivers and this process's pid. The child answers with one line on its standard output:
+// "renderer: NAME" or "none: REASON". For tests, which put fake answering programs in the probe's
+// place. Call it from the thread that lives longest (the main one): the program's own probe asks the
+// kernel to kill it when the thread that started it ends.
 OpenGlAnswer probeOpenGlRendererWith(const std::string& program, const std::vector<std::string>& argv,
                                      const std::string& videoDrivers, std::chrono::milliseconds limit,
                                      const std::function<bool()>& abandon);

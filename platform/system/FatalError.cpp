@@ -12,12 +12,38 @@
 #include <cstdlib>
 #include <mutex>
 
+#if defined(TESSALINES_X11)
+#include <X11/Xlib.h>
+#endif
+
 #include "platform/system/DisplayWatch.hpp"
 #include "platform/system/ProcessGuard.hpp"
 
 namespace platform {
 
 namespace {
+
+#if defined(TESSALINES_X11)
+// The box's processes inherit the program's Xlib handlers, which are about the program's window:
+// the lost-display one would report a second error though only the box's connection went (its
+// client killed from another connection), and the refusal one lets every failed request pass. SDL's
+// box loop draws on every event of its window, its DestroyNotify included, so a window destroyed by
+// another client is refused its next drawing: passed over, the box would wait on for events that
+// never come. In the box's processes, either ends the process at once and quietly: SDL's call then
+// returns, the box's process ends, and the program goes on ending with the error's status, which
+// the error's own line has already explained.
+constexpr int BOX_GONE = 1;
+int endBoxOnLostConnection(Display*) { _exit(BOX_GONE); }
+int endBoxOnRefusal(Display*, XErrorEvent*) { _exit(BOX_GONE); }
+#endif
+
+// In the box's process, before SDL opens the display (SDL's own process below inherits them).
+void takeBoxXHandlers() {
+#if defined(TESSALINES_X11)
+    XSetIOErrorHandler(endBoxOnLostConnection);
+    XSetErrorHandler(endBoxOnRefusal);
+#endif
+}
 
 // The box is shown from a process of ours, and SDL shows it from one it forks in turn. Killed while
 // the box shows (SIGKILL included), this process would leave them on screen, adopted by init: a
@@ -42,8 +68,21 @@ void watchForks() {
     std::call_once(once, [] { pthread_atfork(beforeFork, nullptr, inForkedChild); });
 }
 
-// Shows the box from a child and waits until someone dismisses it, or until a quit signal comes:
-// then the box goes (its process, and SDL's below it, end with it) and the program goes on ending.
+// Reaps the box's process once it has ended. The at-once end (a quit signal during the end) kills
+// the pid registered with ProcessGuard: it lets go of it first, while the ended process still holds
+// the pid, so that a signal in between never kills a process that took the pid over.
+void reapBox(pid_t box) {
+    siginfo_t ended{};
+    while (waitid(P_PID, box, &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    ProcessGuard::setChildToEnd(0);
+    while (waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Shows the box from a child and waits until the box goes, dismissed or ended from outside, or until
+// a quit signal comes: then the box goes (its process, and SDL's below it, end with it) and the
+// program goes on ending.
 // No time limit: a user may read the box for as long as they like, and a program the user cannot
 // see is still ended by a quit signal, or outright, which its processes do not outlive.
 void showBoxUntilDismissedOrSignalled(const std::string& message) {
@@ -51,15 +90,25 @@ void showBoxUntilDismissedOrSignalled(const std::string& message) {
     if (box < 0) return;
     if (box == 0) {
         ProcessGuard::restoreStartSignals();
+        takeBoxXHandlers();
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message.c_str(), nullptr);
         _exit(0);
     }
     ProcessGuard::setChildToEnd(box);
     for (;;) {
-        const pid_t ended = waitpid(box, nullptr, WNOHANG);
-        if (ended == box || (ended < 0 && errno != EINTR)) return;
+        siginfo_t seen{};
+        const int looked = waitid(P_PID, box, &seen, WEXITED | WNOHANG | WNOWAIT);
+        if (looked == 0 && seen.si_pid == box) {
+            reapBox(box);
+            return;
+        }
+        if (looked < 0 && errno != EINTR) {
+            ProcessGuard::setChildToEnd(0);
+            return;
+        }
         if (ProcessGuard::quitSignalled()) {
-            ProcessGuard::endChild(box);
+            kill(box, SIGKILL);
+            reapBox(box);
             return;
         }
         // A signal cuts the pause short; otherwise the box is checked on ten times a second.

@@ -12,7 +12,8 @@ namespace platform {
 void reportFatalError(std::string_view message) noexcept;
 
 // Shows message in the "Error" box when a display is there to show it, and returns once the box is
-// dismissed or a quit signal comes (which closes it), however long the user takes to read it. The
+// gone (dismissed, closed, its window destroyed, its connection or its processes ended from outside)
+// or a quit signal comes (which closes it), however long the user takes to read it. The
 // box is shown from a forked process, which keeps every lock another thread held at the fork
 // forever: call it only once every other thread of the program has ended (ProcessGuard::end).
 void showFatalErrorBox(const std::string& message);

@@ -1,11 +1,8 @@
 // The built program stopped by a broken asset: standard error names the asset and the cause, and
 // the "Error" box it then waits on, shown once the program's other threads have ended, closes on
-// a quit signal and leaves no process behind, nor when the program is killed outright.
+// a quit signal and leaves no process behind, nor when the program is killed outright. However the
+// box goes, the program ends with the error's status, says nothing more, and leaves nothing.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,9 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/OtherClient.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
@@ -25,25 +23,8 @@
 using harness::ProgramOptions;
 using harness::ProgramProcess;
 using harness::VirtualDisplay;
-using namespace std::chrono_literals;
 
 namespace {
-
-// The processes a process started, and theirs, from the kernel's lists of each thread's children.
-std::vector<pid_t> descendants(pid_t pid) {
-    std::vector<pid_t> found;
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream children(task.path() / "children");
-        pid_t child = 0;
-        while (children >> child) {
-            found.push_back(child);
-            for (pid_t grandchild : descendants(child)) found.push_back(grandchild);
-        }
-    }
-    return found;
-}
 
 // The number of threads a process runs.
 long threadsOf(pid_t pid) {
@@ -53,93 +34,56 @@ long threadsOf(pid_t pid) {
     return 0;
 }
 
-// Makes this test process the one that adopts the orphans of the processes it starts, while it
-// lives, so that a process left behind is seen ending (or not) through a descriptor of its own.
-class AdoptOrphans {
-public:
-    AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
-    ~AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
-};
+// The lines of text that start with "Error:".
+std::vector<std::string> errorLines(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Error:", 0) == 0) found.push_back(line);
+    return found;
+}
 
-// Waits at most limit for the process to end; reaps it when it became this process's child.
-bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return true;  // already gone
-    pollfd watch{fd, POLLIN, 0};
-    const bool ended = poll(&watch, 1, static_cast<int>(limit.count())) == 1;
-    close(fd);
-    if (!ended) return false;
-    waitpid(pid, nullptr, WNOHANG);
-    return true;
+// Waits for each process to end (this process adopts them, AdoptOrphans) and ends any that does not.
+void expectAllEnd(const std::vector<pid_t>& processes) {
+    for (pid_t process : processes) {
+        const bool ended = harness::endsWithin(process, harness::PATIENCE);
+        EXPECT_TRUE(ended) << "process " << process << " outlived the program";
+        if (!ended) harness::endAll({process});
+    }
 }
 
 class FatalErrorProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        _exe = TESSALINES_EXECUTABLE;
-        if (!std::filesystem::exists(_exe)) GTEST_SKIP() << "the program is not built";
+        const std::filesystem::path built = TESSALINES_EXECUTABLE;
+        if (!std::filesystem::exists(built)) GTEST_SKIP() << "the program is not built";
         if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    }
-
-    // A copy of the program with its assets, the title's picture damaged: a JPEG's first marker
-    // and nothing a decoder can use after it.
-    std::filesystem::path damagedCopy() {
-        auto exe = _dir.path() / "tessalines";
-        if (std::filesystem::exists(exe)) return exe;
-        std::filesystem::copy_file(_exe, exe);
-        auto assets = _exe.parent_path();
+        // A copy of the program with its assets, the title's picture damaged: a JPEG's first marker
+        // and nothing a decoder can use after it.
+        _exe = _dir.path() / "tessalines";
+        std::filesystem::copy_file(built, _exe);
+        const auto assets = built.parent_path();
         std::filesystem::copy_file(assets / "manifest", _dir.path() / "manifest");
         for (const char* folder : {"graphics", "font", "audio"})
             std::filesystem::copy(assets / folder, _dir.path() / folder, std::filesystem::copy_options::recursive);
         _dir.write("graphics/titre.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(64, '\x5A'));
-        return exe;
     }
 
-    // Waits for the error's message and then the box, shown from a process of its own: the box's
-    // processes (its own first), and the number of threads the program ran then. Both are progress
-    // the program makes; the limit only tells a start under the sanitizers from a hang.
-    std::vector<pid_t> waitForTheBox(ProgramProcess& program, long& threads) {
-        const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
-        std::vector<pid_t> helpers;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (program.waitFor(0ms)) break;
-            if (program.errorOutput().find("Error: ") != std::string::npos) {
-                helpers = descendants(program.pid());
-                threads = threadsOf(program.pid());
-                if (!helpers.empty()) break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return helpers;
-    }
-
-    // Each of the box's processes ends (or is killed, and the test fails).
-    static void expectGone(const std::vector<pid_t>& helpers) {
-        for (pid_t helper : helpers) {
-            const bool ended = endsWithin(helper, harness::PATIENCE);
-            EXPECT_TRUE(ended) << "process " << helper << " outlived the program";
-            if (!ended) {
-                kill(helper, SIGKILL);
-                endsWithin(helper, harness::PATIENCE);
-            }
-        }
-    }
-
-    static ProgramOptions onDisplay(const std::filesystem::path& exe, const std::string& display) {
+    ProgramOptions optionsOn(const VirtualDisplay& display) const {
         ProgramOptions options;
-        options.executable = exe;
+        options.executable = _exe;
         options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
-        options.set = {{"DISPLAY", display}, {"SDL_AUDIODRIVER", "dummy"}};
+        options.set = {{"DISPLAY", *display.name()}, {"SDL_AUDIODRIVER", "dummy"}};
         return options;
     }
 
-    std::filesystem::path _exe;
     harness::ScopedDirectory _dir;
+    std::filesystem::path _exe;
+    // The box's processes, and SDL's, come back to the test when the program's end orphans them.
+    harness::AdoptOrphans _adopt;
 };
 
 TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalClosesTheBox) {
-    AdoptOrphans adopt;
-    const auto exe = damagedCopy();
     // Whichever quit signal comes while the box shows (a terminal closed, a session ending, an
     // interrupt), the box goes, its processes end, and the program ends with the error's code.
     // Killed outright, the program cannot close its box: the box's processes must not outlive it.
@@ -147,15 +91,20 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
         SCOPED_TRACE(strsignal(number));
         VirtualDisplay display;
         ASSERT_TRUE(display.name()) << "Xvfb did not start";
-        ProgramProcess program(onDisplay(exe, *display.name()));
+        harness::OtherClient other(*display.name());
+        ProgramProcess program(optionsOn(display));
         ASSERT_TRUE(program.started());
 
-        long threads = 0;
-        const std::vector<pid_t> helpers = waitForTheBox(program, threads);
+        // The message comes first, then the box, shown from a process of its own. Both are progress
+        // the program makes; the limit only tells a start under the sanitizers from a hang.
+        const unsigned long box = other.waitForWindow("Error", harness::PATIENCE);
+        const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
+        const long threads = threadsOf(program.pid());
         const std::string err = program.errorOutput();
         EXPECT_NE(err.find("Error: cannot load graphics/titre.jpg: "), std::string::npos) << err;
         EXPECT_EQ(err.find("Unknown image asset"), std::string::npos) << err;
-        ASSERT_FALSE(helpers.empty()) << "no box was shown; the program wrote:\n" << err;
+        ASSERT_NE(box, 0UL) << "no box was shown; the program wrote:\n" << err;
+        ASSERT_FALSE(helpers.empty());
         // The box's process is forked: a thread of the program still running then (the asset
         // loader, standard output's writer, the compositor's workers) could hold a lock that the
         // box's process then waits on forever, allocating or loading a library.
@@ -166,23 +115,76 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
         ASSERT_TRUE(status) << "still running after the signal";
         EXPECT_EQ(ProgramProcess::describe(*status), number == SIGKILL ? "killed by signal 9" : "exit code 255")
             << program.errorOutput();
-        expectGone(helpers);
+        expectAllEnd(helpers);
+    }
+}
+
+// What makes the box go, done while it shows: to the box's window by another client (a user's
+// tool, a window manager), or to its processes: the box's own and SDL's below it.
+struct BoxEnd {
+    const char* how;
+    void (*act)(harness::OtherClient& other, unsigned long window, pid_t box, pid_t sdl);
+};
+
+TEST_F(FatalErrorProgram, HoweverItsBoxGoesTheProgramEndsWithTheErrorAndSaysNothingMore) {
+    const BoxEnd ends[] = {
+        {"dismissed with Enter",
+         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.pressKey(window, "Return"); }},
+        {"closed by the window manager",
+         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.askToClose(window); }},
+        {"its process killed", [](harness::OtherClient&, unsigned long, pid_t box, pid_t) { kill(box, SIGKILL); }},
+        {"SDL's process killed", [](harness::OtherClient&, unsigned long, pid_t, pid_t sdl) { kill(sdl, SIGKILL); }},
+        // Its connection is broken: a second line about a lost display would be false, the
+        // program's display never went.
+        {"its client killed",
+         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.killClient(window); }},
+        // SDL's box waits for its window's events, which a window destroyed never sends again.
+        {"its window destroyed",
+         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.destroy(window); }},
+    };
+    for (const BoxEnd& end : ends) {
+        SCOPED_TRACE(end.how);
+        VirtualDisplay display;
+        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        harness::OtherClient other(*display.name());
+        ProgramProcess program(optionsOn(display));
+        ASSERT_TRUE(program.started());
+        const unsigned long box = other.waitForWindow("Error", harness::PATIENCE);
+        ASSERT_NE(box, 0UL) << "no box was shown; the program wrote:\n" << program.errorOutput();
+        // The box's process, and SDL's below it that shows the window.
+        const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
+        ASSERT_EQ(helpers.size(), 2U);
+
+        end.act(other, box, helpers[0], helpers[1]);
+        auto status = program.waitFor(harness::PATIENCE);
+        EXPECT_EQ(status ? ProgramProcess::describe(*status) : "still running once its box went", "exit code 255");
+        // One line: the error's own.
+        const std::vector<std::string> lines = errorLines(program.errorOutput());
+        const std::string theError = "Error: cannot load graphics/titre.jpg: ";
+        EXPECT_EQ(lines.size(), 1U) << program.errorOutput();
+        EXPECT_EQ(lines.empty() ? "" : lines[0].substr(0, theError.size()), theError) << program.errorOutput();
+        if (!status) {
+            program.signal(SIGKILL);
+            program.waitFor(harness::PATIENCE);
+        }
+        expectAllEnd(helpers);
     }
 }
 
 TEST_F(FatalErrorProgram, TheBoxsOwnProcessObeysQuitSignalsAsTheProgramWasStarted) {
-    AdoptOrphans adopt;
     // Started under nohup: the box's process ignores a hang-up as the program did, and a termination
     // request sent to it ends it (not the handler the program put there), and with it the program.
     VirtualDisplay display;
     ASSERT_TRUE(display.name()) << "Xvfb did not start";
-    auto options = onDisplay(damagedCopy(), *display.name());
+    harness::OtherClient other(*display.name());
+    auto options = optionsOn(display);
     options.ignoredSignals = {SIGHUP};
     ProgramProcess program(options);
     ASSERT_TRUE(program.started());
-    long threads = 0;
-    const std::vector<pid_t> helpers = waitForTheBox(program, threads);
-    ASSERT_FALSE(helpers.empty()) << "no box was shown; the program wrote:\n" << program.errorOutput();
+    ASSERT_NE(other.waitForWindow("Error", harness::PATIENCE), 0UL) << "no box was shown; the program wrote:\n"
+                                                                    << program.errorOutput();
+    const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
+    ASSERT_FALSE(helpers.empty());
     const pid_t box = helpers.front();
     const std::string status = "/proc/" + std::to_string(box) + "/status";
     unsigned long caught = 0, ignored = 0;
@@ -199,7 +201,7 @@ TEST_F(FatalErrorProgram, TheBoxsOwnProcessObeysQuitSignalsAsTheProgramWasStarte
     const auto ended = program.waitFor(harness::PATIENCE);
     ASSERT_TRUE(ended) << "still running after its box was ended";
     EXPECT_EQ(ProgramProcess::describe(*ended), "exit code 255") << program.errorOutput();
-    expectGone(helpers);
+    expectAllEnd(helpers);
 }
 
 }  // namespace

@@ -1,4 +1,11 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +18,14 @@
 #include <vector>
 
 #include "platform/render/RendererChoice.hpp"
+#include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
 using namespace platform;
 using namespace std::chrono_literals;
+
+extern char** environ;
 
 namespace platform {
 // For the expectations' messages.
@@ -109,18 +119,8 @@ TEST(RendererChoice, TheAutomaticChoiceFollowsEachKindsRule) {
         }
 }
 
-// This process's children, live or ended and not yet reaped, from the kernel's lists of each
-// thread's children.
-std::vector<pid_t> children() {
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream list(task.path() / "children");
-        for (pid_t child = 0; list >> child;) found.push_back(child);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
+// This process's children, live or ended and not yet reaped.
+std::vector<pid_t> children() { return harness::childrenOf(getpid()); }
 
 struct ProbeCase {
     const char* name;
@@ -166,15 +166,17 @@ TEST(RendererChoice, TheOpenGlProbeNamesWhatItGotAndLeavesNoChild) {
          false,
          Kind::Unanswered,
          "cannot start its probe: No such file or directory"},
-        // The child's environment: this process's, with the drivers in the probe's variable, which
-        // replaces one inherited rather than adding a second.
+        // The child's environment: this process's, with the drivers in the probe's variable and this
+        // process's pid beside it, which replace any inherited rather than adding a second.
         {"its environment",
-         shell("printf 'renderer: %s %s %s\\n' \"$TESSALINES_OPENGL_PROBE\" \"$PROBE_TEST_MARK\" "
-               "\"$(env | grep -c '^TESSALINES_OPENGL_PROBE=')\""),
-         "x11,wayland", harness::PATIENCE, false, Kind::Renderer, "x11,wayland inherited 1"},
+         shell("printf 'renderer: %s %s %s %s\\n' \"$TESSALINES_OPENGL_PROBE\" \"$PROBE_TEST_MARK\" "
+               "\"$(env | grep -c '^TESSALINES_OPENGL_PROBE')\" "
+               "\"$(test \"$TESSALINES_OPENGL_PROBE_PARENT\" = \"$PPID\" && echo parent)\""),
+         "x11,wayland", harness::PATIENCE, false, Kind::Renderer, "x11,wayland inherited 2 parent"},
     };
     setenv("PROBE_TEST_MARK", "inherited", 1);
     setenv("TESSALINES_OPENGL_PROBE", "stale", 1);
+    setenv("TESSALINES_OPENGL_PROBE_PARENT", "1", 1);
     auto run = [&](const ProbeCase& c) {
         SCOPED_TRACE(c.name);
         const std::vector<pid_t> before = children();
@@ -207,6 +209,122 @@ TEST(RendererChoice, TheOpenGlProbeReadsTheRendererOnADisplay) {
     const auto choice = chooseRenderer(nullptr, false, [&] { return answer; });
     EXPECT_EQ(choice.kind, RendererKind::CPU) << choice.reason;
     EXPECT_NE(choice.reason.find("software OpenGL ("), std::string::npos) << choice.reason;
+}
+
+// An X display that takes connections and never answers, as a driver that hangs: SDL's X11 driver
+// waits on it forever. Reached over TCP on the loopback (display N listens on port 6000 + N), on a
+// port the kernel picks, so no other test's display is in the way.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        _socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_socket < 0 || bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(_socket, 4) != 0 || getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        const int port = ntohs(address.sin_port);
+        if (port > X_PORT) _name = "127.0.0.1:" + std::to_string(port - X_PORT);
+    }
+    ~SilentDisplay() {
+        if (_socket >= 0) close(_socket);
+        if (_client >= 0) close(_client);
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    // The display's name for DISPLAY; empty when no socket could be had.
+    const std::string& name() const { return _name; }
+    // The listening socket: readable once a client has connected.
+    int socket() const { return _socket; }
+    // Takes the next client that connects within limit (and never answers it); false when none did.
+    bool accept(std::chrono::milliseconds limit) {
+        pollfd p{_socket, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(limit.count())) != 1) return false;
+        _client = ::accept4(_socket, nullptr, nullptr, SOCK_CLOEXEC);
+        return _client >= 0;
+    }
+
+private:
+    static constexpr int X_PORT = 6000;
+    int _socket = -1;
+    int _client = -1;
+    std::string _name;
+};
+
+// The program killed outright while its probe waits on a driver that never answers: the probe goes
+// with it, at once, rather than living on, adopted, for as long as the driver hangs. This process
+// adopts the orphans meanwhile, so a probe left behind is seen, and ended.
+TEST(RendererChoice, TheOpenGlProbeEndsWithTheProgramKilledWhileItAsks) {
+    SilentDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "no loopback socket";
+    harness::AdoptOrphans adopt;
+    std::fflush(nullptr);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        setenv("DISPLAY", display.name().c_str(), 1);
+        // Killed by the test long before; this only ends a test that failed before it could.
+        alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
+        probeOpenGlRenderer("x11", harness::PATIENCE, [] { return false; });
+        _exit(0);
+    }
+    // Once the driver has connected, the probe is well past its start.
+    const bool asked = display.accept(harness::PATIENCE);
+    const std::vector<pid_t> probes = harness::childrenOf(program);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    ASSERT_TRUE(asked) << "the probe never reached the display";
+    ASSERT_EQ(probes.size(), 1U);
+    const bool ended = harness::endsWithin(probes[0], harness::PATIENCE);
+    EXPECT_TRUE(ended) << "the probe outlived the program that started it";
+    if (!ended) harness::endAll(probes);
+}
+
+// A probe whose program ended before the probe could ask the kernel to follow it (it names a parent
+// it does not have) asks nothing and ends at once.
+TEST(RendererChoice, TheOpenGlProbeOfAProgramAlreadyGoneAsksNothing) {
+    SilentDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "no loopback socket";
+    const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
+    std::vector<std::string> settings = {"TESSALINES_OPENGL_PROBE=x11", "DISPLAY=" + display.name(),
+                                         // Any process but this one, which is the probe's parent.
+                                         "TESSALINES_OPENGL_PROBE_PARENT=" + std::to_string(getppid())};
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view setting(*variable);
+        if (!setting.starts_with("DISPLAY=") && !setting.starts_with("TESSALINES_OPENGL_PROBE"))
+            settings.emplace_back(setting);
+    }
+    std::vector<char*> envp;
+    for (auto& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    std::string name = "tessalines-opengl-probe";
+    char* argv[] = {name.data(), nullptr};
+    pid_t probe = -1;
+    ASSERT_EQ(posix_spawn(&probe, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    // Whichever comes first: the probe's end, or its connection to the display.
+    const int end = static_cast<int>(syscall(SYS_pidfd_open, probe, 0));
+    if (end < 0) harness::endAll({probe});
+    ASSERT_GE(end, 0) << "cannot watch the probe";
+    pollfd watched[2] = {{end, POLLIN, 0}, {display.socket(), POLLIN, 0}};
+    poll(watched, 2, static_cast<int>(std::chrono::milliseconds(harness::PATIENCE).count()));
+    close(end);
+    const bool asked = watched[1].revents != 0;
+    const bool ended = (watched[0].revents & POLLIN) != 0;
+    int status = -1;
+    if (ended)
+        waitpid(probe, &status, 0);
+    else
+        harness::endAll({probe});
+    EXPECT_FALSE(asked) << "the probe asked the display";
+    if (!asked) {
+        EXPECT_TRUE(ended) << "the probe neither asked nor ended";
+    }
+    if (ended) {
+        EXPECT_TRUE(WIFEXITED(status)) << harness::ProgramProcess::describe(status);
+    }
 }
 
 }  // namespace

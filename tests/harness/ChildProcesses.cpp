@@ -1,0 +1,71 @@
+#include "tests/harness/ChildProcesses.hpp"
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "tests/harness/ProgramProcess.hpp"
+
+namespace harness {
+
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;) found.push_back(child);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<pid_t> descendantsOf(pid_t pid) {
+    std::vector<pid_t> found;
+    for (pid_t child : childrenOf(pid)) {
+        found.push_back(child);
+        for (pid_t below : descendantsOf(child)) found.push_back(below);
+    }
+    return found;
+}
+
+AdoptOrphans::AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+AdoptOrphans::~AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return true;  // already gone
+    pollfd watch{fd, POLLIN, 0};
+    int ready = 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        ready = poll(&watch, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    } while (ready < 0 && errno == EINTR);
+    close(fd);
+    if (ready != 1) return false;
+    int ended = 0;
+    if (waitpid(pid, &ended, WNOHANG) == pid && status) *status = ended;
+    return true;
+}
+
+void endAll(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) {
+        if (pid <= 0) continue;
+        kill(pid, SIGKILL);
+        endsWithin(pid, PATIENCE);
+    }
+}
+
+}  // namespace harness
