@@ -69,9 +69,17 @@ pid_t g_endTimerOwner = 0;
 // Standard error's wake: a one-shot timer of the writing thread sends it to that thread alone when
 // the line's time is up, so that a write that waits returns (EINTR or short).
 int errorWakeSignal() { return SIGRTMIN + 3; }
-std::atomic<bool> g_errorWakeInstalled{false};
 
 void ignoreSignal(int) {}
+
+// Installs handler for the signal without SA_RESTART, so that a call it interrupts returns instead
+// of waiting on. A system call, which a signal handler may make too.
+void installHandler(int number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+}
 
 // Kills the registered child and reaps it, waiting at most 200 ms: a process in uninterruptible
 // sleep cannot be waited for, and the end must not wait with it.
@@ -131,10 +139,7 @@ void onEndLimit(int) { endAtOnce("the program had not ended 5 seconds after the 
 // terminal's SIGHUP); such managers' own kill timeouts are far longer.
 void makeEndTimer() {
     if (g_endTimer >= 0 && g_endTimerOwner == getpid()) return;
-    struct sigaction action {};
-    action.sa_handler = onEndLimit;
-    sigemptyset(&action.sa_mask);
-    sigaction(endLimitSignal(), &action, nullptr);
+    installHandler(endLimitSignal(), onEndLimit);
     sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = endLimitSignal();
@@ -188,13 +193,9 @@ int openNonBlocking(int fd, const struct stat& shared) {
 class WriteGuard {
 public:
     WriteGuard() {
-        if (!g_errorWakeInstalled.exchange(true)) {
-            // Without SA_RESTART, so that the write it interrupts returns instead of waiting on.
-            struct sigaction action {};
-            action.sa_handler = ignoreSignal;
-            sigemptyset(&action.sa_mask);
-            sigaction(errorWakeSignal(), &action, nullptr);
-        }
+        // Every writer installs it before its own timer can fire: a timer that met the signal's
+        // default action would end the process.
+        installHandler(errorWakeSignal(), ignoreSignal);
         sigevent event{};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = errorWakeSignal();
