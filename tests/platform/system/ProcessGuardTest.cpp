@@ -20,6 +20,7 @@
 
 #include "platform/system/ProcessGuard.hpp"
 #include "platform/system/Trace.hpp"
+#include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 
 namespace {
@@ -237,6 +238,8 @@ ChildEnd runInChild(void (*body)()) {
         alarmAfterPatience();
         close(fds[0]);
         dup2(fds[1], STDERR_FILENO);
+        // Only standard error holds the pipe, which a child of the body's closes.
+        close(fds[1]);
         body();
         _exit(99);
     }
@@ -324,6 +327,9 @@ TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStat
          },
          0, "Ended at once: the program had not ended 5 seconds after the quit signal\n"},
     };
+    // A child the process leaves behind, running or unreaped, comes back to the test when the process
+    // ends, where it can be seen.
+    harness::AdoptOrphans adopt;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int pids[2];
@@ -336,8 +342,10 @@ TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStat
         // The registered child went with the process, killed and reaped by it.
         pid_t child = 0;
         if (read(pids[0], &child, sizeof child) == sizeof child) {
-            EXPECT_EQ(kill(child, 0), -1) << "the registered child outlived the process";
-            EXPECT_EQ(errno, ESRCH);
+            const pid_t adopted = waitpid(child, nullptr, WNOHANG);
+            EXPECT_EQ(adopted, -1) << (adopted == 0 ? "the registered child outlived the process"
+                                                    : "the registered child was left unreaped");
+            if (adopted == 0) harness::endAll({child});
         }
         close(pids[0]);
     }
