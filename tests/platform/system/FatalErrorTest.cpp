@@ -23,7 +23,9 @@
 
 namespace {
 
-// The exit codes of the process that shows the box.
+// The exit codes of the process that shows the box: the call returned with its box gone, or left
+// behind. An end cut short by the signal handler (the end's time limit) exits with 0 instead.
+constexpr int BOX_GONE = 2;
 constexpr int BOX_LEFT_BEHIND = 3;
 
 // A quit signal while the box shows ends the box's processes before showFatalErrorBox returns: none
@@ -50,7 +52,7 @@ TEST(FatalError, AQuitSignalEndsTheBoxBeforeItsCallReturns) {
         platform::showFatalErrorBox("the test's error");
         // Whatever showed the box is gone and reaped by now.
         const bool noChild = waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
-        _exit(noChild ? 0 : BOX_LEFT_BEHIND);
+        _exit(noChild ? BOX_GONE : BOX_LEFT_BEHIND);
     }
     const unsigned long box = other.waitForWindow("Error", harness::PATIENCE);
     const std::vector<pid_t> helpers = harness::descendantsOf(program);
@@ -60,10 +62,12 @@ TEST(FatalError, AQuitSignalEndsTheBoxBeforeItsCallReturns) {
     if (!ended) harness::endAll({program});
     EXPECT_NE(box, 0UL) << "no box was shown";
     ASSERT_TRUE(ended) << "still showing the box after the quit signal";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFEXITED(status) && WEXITSTATUS(status) == BOX_LEFT_BEHIND
-                ? std::string("the box's process was left running as the call returned")
-                : harness::ProgramProcess::describe(status));
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_EQ(code, BOX_GONE) << (code == BOX_LEFT_BEHIND
+                                      ? std::string("the box's process was left running as the call returned")
+                                  : code == 0
+                                      ? std::string("the call never returned: the end's time limit ended the process")
+                                      : harness::ProgramProcess::describe(status));
     for (pid_t helper : helpers) {
         const bool gone = harness::endsWithin(helper, harness::PATIENCE);
         EXPECT_TRUE(gone) << "process " << helper << " of the box outlived the program";
