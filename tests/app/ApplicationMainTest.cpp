@@ -113,5 +113,6 @@ TEST(ProgramExit, AQuitRequestOrAHangUpEndsWithZero) {
         auto status = program.waitFor(harness::PATIENCE);
         ASSERT_TRUE(status) << "still running after the signal";
         EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+        EXPECT_FALSE(program.endedAtOnce()) << program.errorOutput();
     }
 }

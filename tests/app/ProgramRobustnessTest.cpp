@@ -282,6 +282,7 @@ TEST_F(ProgramRobustness, AStalledStandardOutputCostsLinesNotFrames) {
     auto status = program.waitFor(harness::PATIENCE);
     ASSERT_TRUE(status) << "did not quit";
     EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    EXPECT_FALSE(program.endedAtOnce()) << program.errorOutput();
     close(filler);
     close(fds[0]);
 }
@@ -468,6 +469,7 @@ TEST_F(ProgramRobustness, AskingOpenGlLeavesNothingBehind) {
         program.signal(SIGTERM);
         auto status = program.waitFor(harness::PATIENCE);
         EXPECT_TRUE(status && ProgramProcess::describe(*status) == "exit code 0") << program.errorOutput();
+        EXPECT_FALSE(program.endedAtOnce()) << program.errorOutput();
         return std::pair{footprint, program.errorOutput()};
     };
     auto asked = measure(true);
@@ -532,6 +534,7 @@ TEST_F(ProgramRobustness, WithinALimitedAddressSpaceTheGamePlaysIntoARound) {
     auto status = program.waitFor(harness::PATIENCE);
     ASSERT_TRUE(status) << "still running after SIGTERM";
     EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    EXPECT_FALSE(program.endedAtOnce()) << program.errorOutput();
     EXPECT_EQ(unexpectedErrorLines(program.errorOutput()), "");
 }
 
@@ -560,6 +563,7 @@ TEST_F(ProgramRobustness, AQuitSignalRightAfterTheStartEndsTheProgramCleanly) {
         auto ended = program.waitFor(harness::PATIENCE);
         ASSERT_TRUE(ended) << "still running after the signal; it wrote:\n" << program.errorOutput();
         EXPECT_EQ(ProgramProcess::describe(*ended), "exit code 0") << program.errorOutput();
+        EXPECT_FALSE(program.endedAtOnce()) << program.errorOutput();
         EXPECT_EQ(unexpectedErrorLines(program.errorOutput()), "");
     }
 }
@@ -635,6 +639,7 @@ TEST_F(ProgramRobustness, AHangUpIgnoredAtTheStartStaysIgnored) {
     const auto status = program.waitFor(harness::PATIENCE);
     ASSERT_TRUE(status) << "still running after SIGTERM";
     EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    EXPECT_FALSE(program.endedAtOnce()) << program.errorOutput();
 }
 
 TEST_F(ProgramRobustness, AQuitSignalDuringTheDisplaysConnectEndsTheProgramQuietly) {
@@ -657,7 +662,7 @@ TEST_F(ProgramRobustness, AQuitSignalDuringTheDisplaysConnectEndsTheProgramQuiet
     // Neither as a failed start nor through the end's time limit.
     const std::string err = program.errorOutput();
     EXPECT_EQ(err.find("Error: cannot open a window"), std::string::npos) << err;
-    EXPECT_EQ(err.find("Ended at once"), std::string::npos) << err;
+    EXPECT_FALSE(program.endedAtOnce()) << err;
 }
 
 TEST_F(ProgramRobustness, WhenNoThreadCanStartItDrawsOnTheMainThreadAndSaysSo) {
@@ -686,6 +691,7 @@ TEST_F(ProgramRobustness, WhenNoThreadCanStartItDrawsOnTheMainThreadAndSaysSo) {
     auto status = program.waitFor(harness::PATIENCE);
     ASSERT_TRUE(status) << "did not quit";
     EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    EXPECT_FALSE(program.endedAtOnce()) << program.errorOutput();
     std::ifstream in(dir.path() / "output");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(": Working on 1 of "), std::string::npos) << text;

@@ -192,6 +192,8 @@ std::string ProgramProcess::errorOutput() const {
     return text.str();
 }
 
+bool ProgramProcess::endedAtOnce() const { return errorOutput().find("Ended at once: ") != std::string::npos; }
+
 std::string ProgramProcess::output() const {
     std::ifstream in(_outputFile);
     std::stringstream text;

@@ -65,6 +65,10 @@ public:
     std::string errorOutput() const;
     // What the program wrote on standard output so far (Output::Captured).
     std::string output() const;
+    // Whether its end was cut short from its signal handler ("Ended at once: …" on standard error):
+    // a quit's end that did not finish by itself, which a test of a clean end must not take for one,
+    // since the status is the same.
+    bool endedAtOnce() const;
 
     // A wait status as text: "exit code N" or "killed by signal N".
     static std::string describe(int status);
