@@ -15,6 +15,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/media/Assets.hpp"
 #include "platform/system/Lib.hpp"
+#include "platform/system/ProcessGuard.hpp"
 #include "platform/system/System.hpp"
 #include "platform/system/WindowFlags.hpp"
 
@@ -39,6 +40,9 @@ void ApplicationMain::start() {
         // Start from the inherited directory.
     }
     Assets::initialize<DefaultAssetLibrary>();
+    // The manifest is read; the game, which loads its pictures and sounds, starts only if no quit
+    // came meanwhile.
+    ProcessGuard::leaveStartOnQuit();
     bool started = false;
     for (const auto& [name, function] : Main::staticFunctions()) {
         if (name == "main") {

@@ -94,6 +94,14 @@ void endChildAtOnce() {
     }
 }
 
+// Starts the end's time limit over from now. A system call, which a signal handler may make too.
+void armEndLimit() {
+    if (g_endTimer < 0 || g_endTimerOwner != getpid()) return;
+    itimerspec limit{};
+    limit.it_value.tv_sec = ProcessGuard::END_LIMIT_SECONDS;
+    syscall(SYS_timer_settime, g_endTimer, 0, &limit, nullptr);
+}
+
 [[noreturn]] void endAtOnce(std::string_view why) {
     endChildAtOnce();
     ProcessGuard::writeErrorParts({"Ended at once: ", why, "\n"});
@@ -104,16 +112,13 @@ void onQuitSignal(int number, siginfo_t* info, void*) {
     if (info && info->si_code == SI_QUEUE && info->si_pid == getpid() && info->si_value.sival_int == FORWARDED) return;
     // Whatever holds the end (a window system that stopped answering, a paused terminal under a
     // library's blocking write, an audio thread stuck in one) would hold it again: a user who asks
-    // twice, or asks while the program already ends, gets the end at once.
+    // twice gets the end at once. A first quit signal during an end that is going normally (the
+    // "Error" box waiting on its reader included) only asks for it: the box goes, and nothing is
+    // cut short that nothing held.
     if (g_quitSignalled) endAtOnce("a second quit signal came while the program was ending");
-    if (g_ending) endAtOnce("a quit signal came while the program was ending");
     g_quitSignalled = 1;
     const int saved = errno;
-    if (g_endTimer >= 0 && g_endTimerOwner == getpid()) {
-        itimerspec limit{};
-        limit.it_value.tv_sec = ProcessGuard::END_LIMIT_SECONDS;
-        syscall(SYS_timer_settime, g_endTimer, 0, &limit, nullptr);
-    }
+    armEndLimit();
     // The kernel hands a signal sent to the process to any thread that does not block it (the main
     // one as a rule): the main thread is the one whose wait must be cut short.
     if (!pthread_equal(pthread_self(), g_mainThread)) {
@@ -350,7 +355,17 @@ void ProcessGuard::begin() {
 
 bool ProcessGuard::quitSignalled() { return g_quitSignalled != 0; }
 
-void ProcessGuard::endBegins() { g_ending = 1; }
+void ProcessGuard::endBegins() {
+    if (g_ending) return;
+    g_ending = 1;
+    // A start or a loop that was slow to notice the quit (a loaded machine) is not an end that
+    // something holds.
+    if (g_quitSignalled) armEndLimit();
+}
+
+void ProcessGuard::leaveStartOnQuit() {
+    if (g_quitSignalled) throw QuitDuringStart();
+}
 
 void ProcessGuard::fatalErrorReported() { g_endStatus = 255; }
 

@@ -23,19 +23,23 @@ public:
     // to quit (quitSignalled) instead of killing it, and cut short whatever system call the main
     // thread waits in (it fails with EINTR), so that the flag is read within a frame or so; a
     // signal that was ignored when the process started (nohup, a background job) stays ignored.
-    // The end a quit signal asks for is bounded: a quit signal while the program ends (see
-    // endBegins), or an end still running END_LIMIT_SECONDS after the first quit signal, ends the
-    // process at once from the signal handler, with one line on standard error and the status the
-    // end would have had (see fatalErrorReported), after killing the child registered with
-    // setChildToEnd. Call on the main thread.
+    // The end a quit signal asks for is bounded: a second quit signal, or an end still running
+    // END_LIMIT_SECONDS after the first quit signal or, when that came before, after the end began
+    // (see endBegins), ends the process at once from the signal handler, with one line on standard
+    // error and the status the end would have had (see fatalErrorReported), after killing the
+    // child registered with setChildToEnd. Call on the main thread.
     static void begin();
     // Whether a quit signal came; the application's loop and the program's waits poll it.
     static bool quitSignalled();
     // How long the end may take after the first quit signal before it is cut short.
     static constexpr int END_LIMIT_SECONDS = 5;
-    // The program has left its run (its loop is over) and is ending: a quit signal from now on
-    // ends the process at once. end() says so too.
+    // The program has left its run (its loop, or its start) and is ending. After a quit signal, the
+    // end's limit counts from here: how long the start or the loop took to notice the quit is no
+    // part of the end. end() says so too.
     static void endBegins();
+    // Throws QuitDuringStart when a quit signal came, so that the start opens no more windows and
+    // loads no more of the game once the user has asked to quit. Call between the start's steps.
+    static void leaveStartOnQuit();
     // An error that nothing handled is being reported: the program's end, at once or not, has the
     // status 255 (and 0 without one).
     static void fatalErrorReported();
@@ -75,8 +79,9 @@ public:
     static void refuseStandardErrorReopenForTests(bool refuse);
 };
 
-// Thrown where the program could not start because a quit signal cut short what it waited in (the
-// display's connect): the program ends as after a quit, not with an error.
+// Thrown where the start stops for a quit signal: between its steps (leaveStartOnQuit), or where the
+// signal cut short what it waited in (the display's connect). The program ends as after a quit, not
+// with an error.
 class QuitDuringStart : public std::exception {
 public:
     const char* what() const noexcept override { return "a quit signal came during the start"; }

@@ -27,7 +27,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/ProcessGuard.hpp"
 #include "tests/app/ManifestText.hpp"
+#include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
@@ -605,6 +607,7 @@ TEST_F(ProgramRobustness, AQuitSignalWhileTheEndHangsEndsItAtOnce) {
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
         ASSERT_EQ(kill(display.pid(), SIGSTOP), 0);
+        const auto signalled = std::chrono::steady_clock::now();
         program.signal(SIGTERM);
         if (c.second) {
             ASSERT_FALSE(program.waitFor(1s)) << "it ended without its window system; it wrote:\n"
@@ -612,10 +615,19 @@ TEST_F(ProgramRobustness, AQuitSignalWhileTheEndHangsEndsItAtOnce) {
             program.signal(SIGTERM);
         }
         const auto status = program.waitFor(harness::PATIENCE);
+        const auto took = std::chrono::steady_clock::now() - signalled;
         kill(display.pid(), SIGCONT);
         ASSERT_TRUE(status) << "still running after the quit signal; it wrote:\n" << program.errorOutput();
         EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
         EXPECT_NE(program.errorOutput().find(c.line), std::string::npos) << program.errorOutput();
+        if (!c.second) {
+            // The limit, which counts from the end's beginning once the loop has seen the quit: a
+            // limit of minutes where seconds were meant is told from a loaded machine by a wide
+            // margin.
+            const std::chrono::seconds limit{platform::ProcessGuard::END_LIMIT_SECONDS};
+            EXPECT_GE(took, limit);
+            EXPECT_LT(took, limit + 30s) << "the end's limit came long after its time";
+        }
     }
 }
 
@@ -662,6 +674,36 @@ TEST_F(ProgramRobustness, AQuitSignalDuringTheDisplaysConnectEndsTheProgramQuiet
     // Neither as a failed start nor through the end's time limit.
     const std::string err = program.errorOutput();
     EXPECT_EQ(err.find("Error: cannot open a window"), std::string::npos) << err;
+    EXPECT_FALSE(program.endedAtOnce()) << err;
+}
+
+TEST_F(ProgramRobustness, AQuitSignalDuringTheOpenGlQuestionStopsTheStartThere) {
+    // The OpenGL question's process waits on a display that takes no more connections. The quit
+    // ends the question, and the start goes no further: a connect of its own to that display would
+    // wait until the end's time limit cut the program short.
+    harness::StalledDisplay display;
+    ASSERT_TRUE(display.name()) << "no socket for the display";
+    ProgramProcess program(onDisplay(_exe, *display.name()));
+    ASSERT_TRUE(program.started());
+    const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
+    bool asking = false;
+    while (!asking && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<pid_t> children = harness::childrenOf(program.pid());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (children.empty()) {
+            std::this_thread::sleep_for(5ms);
+            continue;
+        }
+        asking = harness::StalledDisplay::waitsInConnect(children.front(), left);
+    }
+    ASSERT_TRUE(asking) << "it never asked OpenGL; it wrote:\n" << program.errorOutput();
+    program.signal(SIGTERM);
+    const auto status = program.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running after SIGTERM";
+    EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    const std::string err = program.errorOutput();
+    EXPECT_EQ(err.find("Error:"), std::string::npos) << err;
     EXPECT_FALSE(program.endedAtOnce()) << err;
 }
 

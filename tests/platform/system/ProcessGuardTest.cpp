@@ -130,6 +130,9 @@ void fill(int fd) {
     fcntl(fd, F_SETFL, flags);
 }
 
+// The exit code of a child whose wait a quit signal cut short, as it should.
+constexpr int WAIT_CUT_SHORT = 7;
+
 // The main thread waits in a read that nothing will ever answer; once it is seen waiting there, a
 // thread of the process is handed SIGTERM (the process as a whole, which the kernel gives to the
 // main thread, or another thread of it). The read must give up and the flag be set.
@@ -156,15 +159,35 @@ void fill(int fd) {
     const ssize_t got = read(never[0], &byte, 1);
     const int error = errno;
     sender.join();
-    _exit(got < 0 && error == EINTR && platform::ProcessGuard::quitSignalled() ? 0 : 3);
+    _exit(got < 0 && error == EINTR && platform::ProcessGuard::quitSignalled() ? WAIT_CUT_SHORT : 3);
 }
 
 }  // namespace
 
 TEST(ProcessGuardDeathTest, AQuitSignalCutsShortWhatTheMainThreadWaitsIn) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(quitWhileTheMainThreadWaits(false), testing::ExitedWithCode(0), "") << "sent to the process";
-    EXPECT_EXIT(quitWhileTheMainThreadWaits(true), testing::ExitedWithCode(0), "") << "sent to another thread";
+    // Not 0, which an end at once has too: the copy of the signal that reaches the main thread from
+    // another one must not be taken for a second quit signal.
+    EXPECT_EXIT(quitWhileTheMainThreadWaits(false), testing::ExitedWithCode(WAIT_CUT_SHORT), "^$")
+        << "sent to the process";
+    EXPECT_EXIT(quitWhileTheMainThreadWaits(true), testing::ExitedWithCode(WAIT_CUT_SHORT), "^$")
+        << "sent to another thread";
+}
+
+TEST(ProcessGuardDeathTest, AQuitSignalStopsTheStartAtItsNextStep) {
+    EXPECT_EXIT(
+        {
+            platform::ProcessGuard::begin();
+            platform::ProcessGuard::leaveStartOnQuit();
+            raise(SIGTERM);
+            try {
+                platform::ProcessGuard::leaveStartOnQuit();
+            } catch (const platform::QuitDuringStart&) {
+                _exit(WAIT_CUT_SHORT);
+            }
+            _exit(3);
+        },
+        testing::ExitedWithCode(WAIT_CUT_SHORT), "^$");
 }
 
 namespace {
@@ -280,16 +303,23 @@ void startAChildToEnd() {
     if (write(g_childPipe, &child, sizeof child) != sizeof child) _exit(97);
 }
 
+// How long after the quit signal an end comes that only the end's limit ends; and a start that takes
+// a while to notice the signal.
+constexpr std::chrono::seconds LIMIT{platform::ProcessGuard::END_LIMIT_SECONDS};
+constexpr std::chrono::seconds SLOW_START{2};
+
 }  // namespace
 
 TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStatus) {
     // Each case's end would hang (the child waits in pause() as an end waits on a stopped server):
     // only the at-once end from the signal handler, or its time limit, ends it.
+    using std::chrono::seconds;
     struct Case {
         const char* name;
         void (*body)();
         int code;
         const char* line;
+        seconds after = seconds(0);
     };
     const Case cases[] = {
         {"a second quit signal",
@@ -301,14 +331,17 @@ TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStat
              _exit(95);
          },
          0, "Ended at once: a second quit signal came while the program was ending\n"},
-        {"a first quit signal once the end began",
+        // The end after the program left its run is an end going as it should: the first quit
+        // signal asks for nothing more, and only the end's limit cuts it short.
+        {"a first quit signal once the end began, and an end that never finishes",
          [] {
              platform::ProcessGuard::begin();
              platform::ProcessGuard::endBegins();
              raise(SIGHUP);
-             _exit(95);
+             if (!platform::ProcessGuard::quitSignalled()) _exit(96);
+             waitForTheEnd();
          },
-         0, "Ended at once: a quit signal came while the program was ending\n"},
+         0, "Ended at once: the program had not ended 5 seconds after the quit signal\n", LIMIT},
         {"a second quit signal after a fatal error, its box up",
          [] {
              platform::ProcessGuard::begin();
@@ -325,7 +358,19 @@ TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStat
              raise(SIGTERM);
              waitForTheEnd();
          },
-         0, "Ended at once: the program had not ended 5 seconds after the quit signal\n"},
+         0, "Ended at once: the program had not ended 5 seconds after the quit signal\n", LIMIT},
+        // A start slow to notice the quit (a loaded machine): the limit counts from the end's
+        // beginning, not from the signal.
+        {"one quit signal, a slow start, and an end that never finishes",
+         [] {
+             platform::ProcessGuard::begin();
+             raise(SIGTERM);
+             const timespec slowStart{SLOW_START.count(), 0};
+             nanosleep(&slowStart, nullptr);
+             platform::ProcessGuard::endBegins();
+             waitForTheEnd();
+         },
+         0, "Ended at once: the program had not ended 5 seconds after the quit signal\n", LIMIT + SLOW_START},
     };
     // A child the process leaves behind, running or unreaped, comes back to the test when the process
     // ends, where it can be seen.
@@ -335,10 +380,17 @@ TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStat
         int pids[2];
         ASSERT_EQ(pipe2(pids, O_CLOEXEC), 0);
         g_childPipe = pids[1];
+        const auto started = std::chrono::steady_clock::now();
         const ChildEnd end = runInChild(c.body);
+        const auto took = std::chrono::steady_clock::now() - started;
         close(pids[1]);
         EXPECT_EQ(end.code, c.code);
         EXPECT_EQ(end.error, c.line);
+        // Not before its time; and a limit of minutes where seconds were meant is told from a
+        // loaded machine by a margin far wider than any machine's delay in running a timer's
+        // signal handler.
+        EXPECT_GE(took, c.after) << "ended before its time";
+        EXPECT_LT(took, c.after + seconds(20)) << "ended long after its time";
         // The registered child went with the process, killed and reaped by it.
         pid_t child = 0;
         if (read(pids[0], &child, sizeof child) == sizeof child) {
