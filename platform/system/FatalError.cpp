@@ -23,6 +23,9 @@ namespace platform {
 
 namespace {
 
+// How the box's process ends when the box went other than by its button: the program does not look.
+constexpr int BOX_GONE = 1;
+
 #if defined(TESSALINES_X11)
 // The box's processes inherit the program's Xlib handlers, which are about the program's window:
 // the lost-display one would report a second error though only the box's connection went (its
@@ -32,7 +35,6 @@ namespace {
 // never come. In the box's processes, either ends the process at once and quietly: SDL's call then
 // returns, the box's process ends, and the program goes on ending with the error's status, which
 // the error's own line has already explained.
-constexpr int BOX_GONE = 1;
 int endBoxOnLostConnection(Display*) { _exit(BOX_GONE); }
 int endBoxOnRefusal(Display*, XErrorEvent*) { _exit(BOX_GONE); }
 #endif
@@ -45,15 +47,37 @@ void takeBoxXHandlers() {
 #endif
 }
 
+// Whether SDL's own X11 box, the first way SDL tries, will have a display to show itself on.
+bool x11BoxHasADisplay() {
+#if defined(TESSALINES_X11)
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+#else
+    return false;
+#endif
+}
+
 // The box is shown from a process of ours, and SDL shows it from one it forks in turn. Killed while
 // the box shows (SIGKILL included), this process would leave them on screen, adopted by init: a
 // child forked while the box is being shown therefore asks the kernel to kill it when its parent
 // ends.
 std::atomic<bool> showingBox{false};
 std::atomic<pid_t> boxParent{0};
+// In the box's process: how many more processes SDL may start to show the box, -1 for no limit.
+// SDL tries one way after another, each from a process of its own (its X11 box, then zenity), and
+// takes a way whose process did not end normally for a way that failed. Once its X11 box had the
+// display, that process ended only because the box went (killed, its client killed, its window
+// destroyed): the next way would show the user a second box. Where the X11 box had no display (a
+// Wayland session), the next way is the one that shows the box.
+std::atomic<int> boxWaysLeft{-1};
 
 void beforeFork() {
-    if (showingBox.load()) boxParent.store(getpid());
+    if (!showingBox.load()) return;
+    if (boxWaysLeft.load() == 0) _exit(BOX_GONE);
+    if (boxWaysLeft.load() > 0) boxWaysLeft.fetch_sub(1);
+    boxParent.store(getpid());
 }
 
 void inForkedChild() {
@@ -91,6 +115,7 @@ void showBoxUntilDismissedOrSignalled(const std::string& message) {
     if (box == 0) {
         ProcessGuard::restoreStartSignals();
         takeBoxXHandlers();
+        if (x11BoxHasADisplay()) boxWaysLeft.store(1);
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message.c_str(), nullptr);
         _exit(0);
     }

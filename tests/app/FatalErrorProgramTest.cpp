@@ -1,10 +1,17 @@
 // The built program stopped by a broken asset: standard error names the asset and the cause, and
 // the "Error" box it then waits on, shown once the program's other threads have ended, closes on
 // a quit signal and leaves no process behind, nor when the program is killed outright. However the
-// box goes, the program ends with the error's status, says nothing more, and leaves nothing.
+// box goes, the program ends with the error's status, says nothing more, shows no second box, and
+// leaves nothing.
+// SDL shows its own X11 box where it has a display, and otherwise shows the box through zenity. The
+// program's PATH finds a stand-in for zenity first (tests/harness/ZenityStandIn.c), installed or
+// not: the X11 box's tests see that no zenity follows it, and the box shown through zenity is the
+// stand-in's, which the tests answer or end from outside.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -19,6 +26,7 @@
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
+#include "tests/harness/ZenityStandIn.hpp"
 
 using harness::ProgramOptions;
 using harness::ProgramProcess;
@@ -41,6 +49,25 @@ std::vector<std::string> errorLines(const std::string& text) {
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("Error:", 0) == 0) found.push_back(line);
     return found;
+}
+
+const std::string THE_ERROR = "Error: cannot load graphics/titre.jpg: ";
+
+// The program's standard error holds one "Error:" line, which starts with theError, and no line of
+// an end cut short: a box that goes is an end going as it should.
+void expectTheErrorAlone(const ProgramProcess& program, const std::string& theError) {
+    const std::vector<std::string> lines = errorLines(program.errorOutput());
+    EXPECT_EQ(lines.size(), 1U) << program.errorOutput();
+    EXPECT_EQ(lines.empty() ? "" : lines[0].substr(0, theError.size()), theError) << program.errorOutput();
+    EXPECT_FALSE(program.endedAtOnce()) << program.errorOutput();
+}
+
+// Once the program has ended, its box's process is nobody's child: the program reaped it. One it
+// left, running or ended, came back to this process (AdoptOrphans) instead.
+void expectReapedByTheProgram(pid_t box) {
+    const pid_t seen = waitpid(box, nullptr, WNOHANG);
+    EXPECT_TRUE(seen == -1 && errno == ECHILD)
+        << "the program left its box's process " << box << (seen == 0 ? " running" : " unreaped");
 }
 
 // Waits for each process to end (this process adopts them, AdoptOrphans) and ends any that does not.
@@ -73,12 +100,14 @@ protected:
         ProgramOptions options;
         options.executable = _exe;
         options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
-        options.set = {{"DISPLAY", *display.name()}, {"SDL_AUDIODRIVER", "dummy"}};
+        options.set = _zenity.environment();
+        options.set.insert(options.set.end(), {{"DISPLAY", *display.name()}, {"SDL_AUDIODRIVER", "dummy"}});
         return options;
     }
 
     harness::ScopedDirectory _dir;
     std::filesystem::path _exe;
+    harness::ZenityStandIn _zenity{TESSALINES_ZENITY_STAND_IN};
     // The box's processes, and SDL's, come back to the test when the program's end orphans them.
     harness::AdoptOrphans _adopt;
 };
@@ -115,6 +144,12 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
         ASSERT_TRUE(status) << "still running after the signal";
         EXPECT_EQ(ProgramProcess::describe(*status), number == SIGKILL ? "killed by signal 9" : "exit code 255")
             << program.errorOutput();
+        if (number != SIGKILL) {
+            // The box was the end going normally: the quit ended it, not the end at once.
+            expectTheErrorAlone(program, THE_ERROR);
+            expectReapedByTheProgram(helpers[0]);
+        }
+        EXPECT_FALSE(_zenity.startedAgain()) << "a second box followed";
         expectAllEnd(helpers);
     }
 }
@@ -158,14 +193,16 @@ TEST_F(FatalErrorProgram, HoweverItsBoxGoesTheProgramEndsWithTheErrorAndSaysNoth
         end.act(other, box, helpers[0], helpers[1]);
         auto status = program.waitFor(harness::PATIENCE);
         EXPECT_EQ(status ? ProgramProcess::describe(*status) : "still running once its box went", "exit code 255");
+        // SDL takes a box whose process did not end normally for one it could not show, and would
+        // show it again through zenity, for the program to wait on.
+        EXPECT_FALSE(_zenity.startedAgain()) << "a second box followed";
         // One line: the error's own.
-        const std::vector<std::string> lines = errorLines(program.errorOutput());
-        const std::string theError = "Error: cannot load graphics/titre.jpg: ";
-        EXPECT_EQ(lines.size(), 1U) << program.errorOutput();
-        EXPECT_EQ(lines.empty() ? "" : lines[0].substr(0, theError.size()), theError) << program.errorOutput();
+        expectTheErrorAlone(program, THE_ERROR);
         if (!status) {
             program.signal(SIGKILL);
             program.waitFor(harness::PATIENCE);
+        } else {
+            expectReapedByTheProgram(helpers[0]);
         }
         expectAllEnd(helpers);
     }
@@ -201,6 +238,101 @@ TEST_F(FatalErrorProgram, TheBoxsOwnProcessObeysQuitSignalsAsTheProgramWasStarte
     const auto ended = program.waitFor(harness::PATIENCE);
     ASSERT_TRUE(ended) << "still running after its box was ended";
     EXPECT_EQ(ProgramProcess::describe(*ended), "exit code 255") << program.errorOutput();
+    expectAllEnd(helpers);
+}
+
+// What makes the box that SDL shows through zenity go: its reader's answer, or its processes ended
+// (zenity's, or the box's own above it), or the program's end.
+struct ZenityEnd {
+    const char* how;
+    pid_t (*act)(ProgramProcess& program, pid_t box, pid_t zenity);
+    const char* status;
+};
+
+TEST_F(FatalErrorProgram, ABoxShownThroughZenityEndsHoweverItGoes) {
+    // A Wayland session without X: the program cannot open its window, and SDL, whose own box needs
+    // X, shows the error through zenity. Nothing answers on the name given, so the error is the
+    // window's, and the box is the stand-in's.
+    const ZenityEnd ends[] = {
+        {"its button pressed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR1) == 0 ? 0 : -1; },
+         "exit code 255"},
+        {"its window closed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR2) == 0 ? 0 : -1; },
+         "exit code 255"},
+        {"zenity killed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGKILL) == 0 ? 0 : -1; },
+         "exit code 255"},
+        {"the box's process killed", [](ProgramProcess&, pid_t box, pid_t) { return kill(box, SIGKILL) == 0 ? 0 : -1; },
+         "exit code 255"},
+        {"a quit signal",
+         [](ProgramProcess& program, pid_t, pid_t) {
+             program.signal(SIGTERM);
+             return 0;
+         },
+         "exit code 255"},
+        {"the program killed",
+         [](ProgramProcess& program, pid_t, pid_t) {
+             program.signal(SIGKILL);
+             return 0;
+         },
+         "killed by signal 9"},
+    };
+    for (const ZenityEnd& end : ends) {
+        SCOPED_TRACE(end.how);
+        ProgramOptions options;
+        options.executable = _exe;
+        options.unset = {"SDL_VIDEODRIVER", "DISPLAY"};
+        options.set = _zenity.environment();
+        options.set.insert(options.set.end(), {{"WAYLAND_DISPLAY", "tessalines-test-no-compositor"},
+                                               {"XDG_RUNTIME_DIR", _dir.path().string()},
+                                               {"TESSALINES_RENDERER", "cpu"},
+                                               {"SDL_AUDIODRIVER", "dummy"}});
+        ProgramProcess program(options);
+        ASSERT_TRUE(program.started());
+        const pid_t zenity = _zenity.waitForStart(harness::PATIENCE);
+        ASSERT_NE(zenity, 0) << "no box was shown through zenity; the program wrote:\n" << program.errorOutput();
+        // The box's process, and zenity, started by SDL from it.
+        const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
+        ASSERT_EQ(helpers.size(), 2U) << program.errorOutput();
+        EXPECT_EQ(helpers[1], zenity);
+
+        ASSERT_EQ(end.act(program, helpers[0], zenity), 0);
+        auto status = program.waitFor(harness::PATIENCE);
+        EXPECT_EQ(status ? ProgramProcess::describe(*status) : "still running once its box went", end.status);
+        EXPECT_FALSE(_zenity.startedAgain()) << "a second box followed";
+        if (!status) {
+            program.signal(SIGKILL);
+            program.waitFor(harness::PATIENCE);
+        } else if (ProgramProcess::describe(*status) == "exit code 255") {
+            expectTheErrorAlone(program, "Error: cannot open a window: ");
+            expectReapedByTheProgram(helpers[0]);
+        }
+        expectAllEnd(helpers);
+    }
+}
+
+TEST_F(FatalErrorProgram, TwoQuitSignalsTogetherEndTheProgramAtOnceAndItReapsItsBox) {
+    // Both signals are there when the program next runs (it is stopped while they are sent), so the
+    // second comes before the box's own loop can end the box: the end at once ends it, kills the
+    // box's process and reaps it, and says why.
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    harness::OtherClient other(*display.name());
+    ProgramProcess program(optionsOn(display));
+    ASSERT_TRUE(program.started());
+    ASSERT_NE(other.waitForWindow("Error", harness::PATIENCE), 0UL) << "no box was shown; the program wrote:\n"
+                                                                    << program.errorOutput();
+    const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
+    ASSERT_FALSE(helpers.empty());
+    program.signal(SIGSTOP);
+    program.signal(SIGTERM);
+    program.signal(SIGINT);
+    program.signal(SIGCONT);
+    const auto status = program.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running after two quit signals";
+    EXPECT_EQ(ProgramProcess::describe(*status), "exit code 255") << program.errorOutput();
+    EXPECT_NE(program.errorOutput().find("Ended at once: a second quit signal came while the program was ending\n"),
+              std::string::npos)
+        << program.errorOutput();
+    expectReapedByTheProgram(helpers[0]);
     expectAllEnd(helpers);
 }
 
