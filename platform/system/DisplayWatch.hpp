@@ -44,9 +44,9 @@ public:
     // window still exists, is a fault and throws Error naming the request. A refusal that comes
     // from the window's being gone is no error (windowDestroyed turns true).
     static void check();
-    // When the program ends its loop, whatever ended it: every request made so far is answered
-    // (a display lost meanwhile ends the process with its message, never as a success), then
-    // check().
+    // When the loop ends on a quit, whatever asked for it (an exception that leaves the loop skips
+    // this): every request made so far is answered (a display lost meanwhile ends the process with
+    // its message, never as a success), then check().
     static void settle();
 
     // The size the window system gives the window right now, once every request made so far has

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "app/DefaultAssetLibrary.hpp"
 #include "platform/core/ByteArray.hpp"
@@ -244,63 +245,122 @@ public:
     std::vector<std::string> queued;
 };
 
-// Asks the library for an asset of the kind through that kind's loader; `arrived` gets whether an
-// asset came back. A kind without a loader of its own is read as its bytes.
-void loadAs(DefaultAssetLibrary& lib, platform::AssetType kind, const std::string& id,
-            std::function<void(bool)> arrived) {
-    using platform::AssetType;
-    auto some = [arrived](const auto& asset) { arrived(asset != nullptr); };
-    switch (kind) {
-        case AssetType::IMAGE:
-            return lib.loadBitmapData(id, some);
-        case AssetType::FONT:
-            return lib.loadFont(id, some);
-        case AssetType::MUSIC:
-            return lib.loadMusic(id, some);
-        case AssetType::SOUND:
-            return lib.loadSound(id, some);
-        case AssetType::TEXT:
-            return lib.loadText(id, [arrived](std::optional<std::string> text) { arrived(text.has_value()); });
-        case AssetType::BINARY:
-        case AssetType::MOVIE_CLIP:
-        case AssetType::TEMPLATE:
-            return lib.loadBytes(id, some);
-        case AssetType::COUNT:
-            break;
-    }
-    ADD_FAILURE() << "no loader for kind " << static_cast<int>(kind);
+// What an asset that came back is and holds, in a few words, so that what a load hands back can be
+// compared with what the kind's get… makes. Empty: no asset. A kind whose get… makes a class of its
+// own needs its overload here (sample() below does not compile without it).
+std::string describe(const std::shared_ptr<platform::BitmapData>& bitmap) {
+    return bitmap ? "a bitmap of " + std::to_string(bitmap->get_width()) + " x " + std::to_string(bitmap->get_height())
+                  : "";
+}
+std::string describe(const std::shared_ptr<platform::Font>& font) {
+    return font ? "the font \"" + font->fontName + "\" of \"" + font->_fontPath + "\"" : "";
+}
+std::string describe(const std::shared_ptr<platform::Sound>& sound) {
+    return sound ? std::string(sound->isMusic() ? "the music" : "the sound") + " of \"" + sound->get_url() + "\"" : "";
+}
+std::string describe(const std::optional<std::string>& text) { return text ? "the text \"" + *text + "\"" : ""; }
+std::string describe(const std::shared_ptr<platform::ByteArray>& bytes) {
+    return bytes ? std::to_string(bytes->get_length()) + " bytes" : "";
 }
 
-// A manifest entry of every kind is loaded on the worker and handed back.
+std::string fileBytes(const std::string& pathInSources) {
+    std::ifstream in(std::filesystem::path(TESSALINES_SOURCE_DIR) / pathInSources, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A manifest entry of one kind, as the test writes and loads it: the file's bytes, the kind's own
+// load… (which must queue the kind's get… for the worker) and that get…, each answering what came
+// back in words.
+struct KindSample {
+    std::string bytes;
+    std::function<void(DefaultAssetLibrary&, const std::string& id, std::function<void(std::string)> arrived)> load;
+    std::function<std::string(DefaultAssetLibrary&, const std::string& id)> get;
+    // Whether the kind is read as its bytes (loadBytes and getBytes).
+    bool asBytes = false;
+};
+
+template <class Loads, class Gets, class T>
+KindSample sample(std::string bytes, void (Loads::*load)(const std::string&, std::function<void(T)>),
+                  T (Gets::*get)(const std::string&)) {
+    return {std::move(bytes),
+            [load](DefaultAssetLibrary& lib, const std::string& id, std::function<void(std::string)> arrived) {
+                (lib.*load)(id, [arrived](T asset) { arrived(describe(asset)); });
+            },
+            [get](DefaultAssetLibrary& lib, const std::string& id) { return describe((lib.*get)(id)); },
+            std::is_same_v<T, std::shared_ptr<platform::ByteArray>>};
+}
+
+// The kinds the library makes nothing of but their bytes: a movie clip (not supported) and a
+// template (nothing reads one). Every other kind has a get… and a load… of its own (BINARY's are
+// getBytes and loadBytes), and no new kind joins this list: docs/ARCHITECTURE.md, "An asset kind",
+// steps 2 and 3.
+constexpr platform::AssetType KINDS_READ_AS_BYTES[] = {platform::AssetType::MOVIE_CLIP, platform::AssetType::TEMPLATE};
+
+// Each kind's sample: a file its get… reads (an image must decode, say), loaded through its own
+// load…. A new kind stops the build here until it has its case.
+KindSample sampleOf(platform::AssetType kind) {
+    using platform::AssetType;
+    using Library = DefaultAssetLibrary;
+    switch (kind) {
+        case AssetType::BINARY:
+            return sample(std::string("\x89\0\xff\n", 4), &Library::loadBytes, &Library::getBytes);
+        case AssetType::FONT:
+            return sample(fileBytes("app/embedded/font/pixel.ttf"), &Library::loadFont, &Library::getFont);
+        case AssetType::IMAGE:
+            return sample(fileBytes("app/embedded/graphics/debug/console_play.png"), &Library::loadBitmapData,
+                          &Library::getBitmapData);
+        case AssetType::MUSIC:
+            return sample(fileBytes("assets/audio/0.mp3"), &Library::loadMusic, &Library::getMusic);
+        case AssetType::SOUND:
+            return sample(fileBytes("assets/audio/1.mp3"), &Library::loadSound, &Library::getSound);
+        case AssetType::TEXT:
+            return sample("Zuv hesite", &Library::loadText, &Library::getText);
+        // KINDS_READ_AS_BYTES, and no other kind.
+        case AssetType::MOVIE_CLIP:
+        case AssetType::TEMPLATE:
+            return sample("Zuv hesite", &Library::loadBytes, &Library::getBytes);
+        case AssetType::COUNT:  // not a kind
+            break;
+    }
+    return {};
+}
+
+// A manifest entry of every kind, written from its sample, is loaded through the kind's own load…
+// on the worker and hands back what the kind's get… makes of it.
 TEST_F(LoadingWorkerTest, EveryKindLoadsOnTheWorker) {
-    const std::filesystem::path embedded = std::filesystem::path(TESSALINES_SOURCE_DIR) / "app" / "embedded";
-    auto bytesOf = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
     std::string manifest = "a";
     for (const auto& entry : platform::AssetTypes::table) {
         const std::string id(entry.name);
-        if (entry.value == platform::AssetType::IMAGE)
-            dir.write(id, bytesOf(embedded / "graphics" / "debug" / "console_play.png"));
-        else if (entry.value == platform::AssetType::FONT)
-            dir.write(id, bytesOf(embedded / "font" / "pixel.ttf"));
-        else
-            dir.write(id, std::string("Zuv hesite"));
+        const KindSample sample = sampleOf(entry.value);
+        EXPECT_FALSE(sample.bytes.empty()) << id << " has no sample bytes: write in sampleOf a file its get… reads";
+        const bool bytesAllowed = entry.value == platform::AssetType::BINARY ||
+                                  std::find(std::begin(KINDS_READ_AS_BYTES), std::end(KINDS_READ_AS_BYTES),
+                                            entry.value) != std::end(KINDS_READ_AS_BYTES);
+        EXPECT_TRUE(!sample.asBytes || bytesAllowed)
+            << id << " is read as its bytes in sampleOf: a kind needs its own get… and load… "
+            << "(docs/ARCHITECTURE.md, \"An asset kind\", steps 2 and 3)";
+        dir.write(id, sample.bytes);
         manifest += record(id, id, id);
     }
     dir.write("manifest", manifest + "h");
     auto watch = std::make_shared<QueueWatch>();
-    std::map<std::string, bool> arrived;
+    std::map<std::string, std::string> arrived;
     for (const auto& entry : platform::AssetTypes::table) {
         const std::string id(entry.name);
         ASSERT_TRUE(watch->exists(id, entry.value)) << id;
-        loadAs(*watch, entry.value, id, [&arrived, id](bool some) { arrived[id] = some; });
+        const KindSample sample = sampleOf(entry.value);
+        ASSERT_TRUE(sample.load) << id;
+        sample.load(*watch, id, [&arrived, id](std::string what) { arrived[id] = what; });
         EXPECT_EQ(watch->queued.size(), 1u) << id << " was not queued for the worker";
         watch->queued.clear();
     }
     ASSERT_TRUE(pumpUntil([&] { return arrived.size() == platform::AssetTypes::table.size(); }));
-    for (const auto& [id, some] : arrived) EXPECT_TRUE(some) << id;
+    for (const auto& entry : platform::AssetTypes::table) {
+        const std::string id(entry.name);
+        const std::string made = sampleOf(entry.value).get(*watch, id);
+        EXPECT_NE(arrived[id], "") << id << ": its load handed nothing back";
+        EXPECT_EQ(arrived[id], made) << id << ": its load handed back another asset than its get… makes";
+    }
 }
 
 // Loads that each take a while are queued and the worker is running one when exit() comes.

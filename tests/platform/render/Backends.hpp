@@ -1,8 +1,8 @@
 #pragma once
 // The back ends that the render suites draw through, one list for all of them, made by walking
 // RendererKind: a new kind stops the build here until it says how a test makes its back end off
-// screen, and then RenderConformanceTest (every golden picture) and BackendParityTest (against the
-// CPU compositor) run it.
+// screen, and then RenderConformanceTest (every golden picture), BackendParityTest (against the
+// CPU compositor) and TextureCacheContractTest run it.
 //
 // SDL's OpenGL renderer takes the road every real GPU takes (custom blend modes over premultiplied
 // textures), which SDL's software renderer refuses, so only it exercises that road. It joins the
