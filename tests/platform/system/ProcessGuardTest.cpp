@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -351,32 +352,75 @@ TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStat
     }
 }
 
-TEST(ProcessGuardTest, ASignalIgnoredAtTheStartStaysIgnoredAndAForkedChildGetsTheStartsBack) {
-    const ChildEnd end = runInChild([] {
-        signal(SIGHUP, SIG_IGN);
-        signal(SIGTERM, SIG_DFL);
-        platform::ProcessGuard::begin();
+namespace {
+
+struct QuitSignal {
+    int number;
+    const char* name;
+};
+constexpr QuitSignal QUIT_SIGNALS[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+// Which quit signals the process starts with ignored (the others at their default), and the one its
+// forked child raises: read by the children of the test below.
+bool g_ignoredAtStart[std::size(QUIT_SIGNALS)] = {};
+int g_raisedInTheChild = 0;
+
+// Whether the signal's disposition is the start's own again: ignored or default, not the guard's
+// handler.
+bool asAtTheStart(std::size_t i) {
+    struct sigaction now {};
+    sigaction(QUIT_SIGNALS[i].number, nullptr, &now);
+    return !(now.sa_flags & SA_SIGINFO) && now.sa_handler == (g_ignoredAtStart[i] ? SIG_IGN : SIG_DFL);
+}
+
+// Starts with g_ignoredAtStart's dispositions and checks them after begin(), then forks a child that
+// puts the start's back and raises g_raisedInTheChild. Exit code: the child's, 50 + the signal that
+// ended it, or the number of the first failed expectation of its own.
+[[noreturn]] void startWithSomeQuitSignalsIgnored() {
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i)
+        signal(QUIT_SIGNALS[i].number, g_ignoredAtStart[i] ? SIG_IGN : SIG_DFL);
+    platform::ProcessGuard::begin();
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) {
         struct sigaction now {};
-        sigaction(SIGHUP, nullptr, &now);
-        if (now.sa_handler != SIG_IGN) _exit(1);
-        raise(SIGHUP);
-        if (platform::ProcessGuard::quitSignalled()) _exit(2);
-        sigaction(SIGTERM, nullptr, &now);
-        if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) _exit(3);
-        // A child put back to the start's dispositions: SIGTERM kills it, SIGHUP does not.
-        const pid_t child = fork();
-        if (child == 0) {
-            platform::ProcessGuard::restoreStartSignals();
-            raise(SIGHUP);
-            raise(SIGTERM);
-            _exit(4);
+        sigaction(QUIT_SIGNALS[i].number, nullptr, &now);
+        if (g_ignoredAtStart[i]) {
+            if (now.sa_handler != SIG_IGN) _exit(1);
+            raise(QUIT_SIGNALS[i].number);
+            if (platform::ProcessGuard::quitSignalled()) _exit(2);
+        } else if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) {
+            _exit(3);
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(5);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::ProcessGuard::restoreStartSignals();
+        for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i)
+            if (!asAtTheStart(i)) _exit(10 + static_cast<int>(i));
+        raise(g_raisedInTheChild);
         _exit(0);
-    });
-    EXPECT_EQ(end.code, 0) << end.error;
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) _exit(4);
+    _exit(WIFSIGNALED(status) ? 50 + WTERMSIG(status) : WEXITSTATUS(status));
+}
+
+}  // namespace
+
+TEST(ProcessGuardTest, ASignalIgnoredAtTheStartStaysIgnoredAndAForkedChildGetsTheStartsBack) {
+    // Each quit signal ignored with the others at their default, and at its default with the others
+    // ignored: the child gets each one back as the process started with it, so that a signal left
+    // out either way is seen. Codes 10 to 12: the child's SIGINT, SIGTERM or SIGHUP was not put back.
+    for (std::size_t raised = 0; raised < std::size(QUIT_SIGNALS); ++raised) {
+        for (const bool ignored : {true, false}) {
+            SCOPED_TRACE(std::string(QUIT_SIGNALS[raised].name) +
+                         (ignored ? " ignored at the start, the others at their default"
+                                  : " at its default at the start, the others ignored"));
+            for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) g_ignoredAtStart[i] = (i == raised) == ignored;
+            g_raisedInTheChild = QUIT_SIGNALS[raised].number;
+            const ChildEnd end = runInChild(startWithSomeQuitSignalsIgnored);
+            // Ignored, the child raises it and goes on; at its default, it dies of it.
+            EXPECT_EQ(end.code, ignored ? 0 : 50 + QUIT_SIGNALS[raised].number) << end.error;
+        }
+    }
 }
 
 namespace {
