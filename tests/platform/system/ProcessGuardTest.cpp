@@ -476,6 +476,59 @@ TEST(ProcessGuardTest, WithoutADescriptionOfItsOwnALineOnStandardErrorStillGives
     for (int fd : pipeFds) close(fd);
 }
 
+namespace {
+
+// Returns once the thread of this process is seen waiting in the system call.
+void waitUntilWaitingIn(pid_t thread, long call) {
+    // The file names the system call a blocked thread waits in.
+    const std::string syscallFile = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+    for (;;) {
+        std::ifstream in(syscallFile);
+        long number = -1;
+        if (in >> number && number == call) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+TEST(ProcessGuardTest, AWriteThatWaitsIsWokenOnItsOwnThreadWhileTheMainThreadWaitsElsewhere) {
+    // A long line to an unread terminal, through the shared description: the terminal takes a part
+    // of a write and waits for room for the rest, until the line's limit wakes the writer. Here the
+    // line is written on a second thread while the main thread waits in a read for its result. The
+    // wake signal is the writing thread's alone: one sent to the process goes to the main thread
+    // (the kernel tries it first), where it cuts short a wait that has nothing to do with the line,
+    // and the write waits on.
+    UnreadTerminal unread;
+    if (!unread.open()) GTEST_SKIP() << "this machine gives no terminals";
+    const std::string line(std::size_t{1} << 20, 'x');
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarmAfterPatience();
+        dup2(unread.terminal, STDERR_FILENO);
+        platform::ProcessGuard::refuseStandardErrorReopenForTests(true);
+        int result[2];
+        if (pipe(result) != 0) _exit(2);
+        const pid_t mainThread = gettid();
+        std::thread writer([&] {
+            waitUntilWaitingIn(mainThread, SYS_read);
+            const char written = platform::ProcessGuard::writeError(line) ? 'w' : 'd';
+            if (write(result[1], &written, 1) != 1) _exit(3);
+        });
+        char written = 0;
+        if (read(result[0], &written, 1) != 1) _exit(errno == EINTR ? 4 : 5);
+        writer.join();
+        _exit(written == 'd' ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer waited for the reader: " << harness::ProgramProcess::describe(status);
+    const int code = WEXITSTATUS(status);
+    EXPECT_EQ(code, 0) << (code == 4   ? "the writer's wake signal cut short the main thread's read"
+                           : code == 1 ? "the line was not dropped"
+                                       : "a step failed");
+}
+
 TEST(ProcessGuardTest, ALineOnStandardErrorGivesUpWithinItsLimitWhenTheReaderTakesALittleAtATime) {
     // A reader that takes a page every 50 ms keeps room coming, and a line of 4 MiB needs a minute
     // of it: the 200 ms limit holds for the whole line, not for each piece the reader takes.
