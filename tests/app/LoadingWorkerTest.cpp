@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 
@@ -363,22 +364,56 @@ TEST_F(LoadingWorkerTest, EveryKindLoadsOnTheWorker) {
     }
 }
 
-// Loads that each take a while are queued and the worker is running one when exit() comes.
+// What exit()'s handlers find in the death test's child below.
+std::atomic<int> g_loadsRun{0};
+std::atomic<bool> g_loadMayEnd{false};
+std::atomic<bool> g_workerEnded{false};
+
+// Made on the worker by the first load: its destructor runs as the worker's thread ends.
+struct WorkerEnd {
+    ~WorkerEnd() { g_workerEnded = true; }
+};
+
+// Registered once the worker runs, so it runs before the library's exit handler: the load under way
+// ends only after exit() has begun.
+void letTheLoadEnd() {
+    g_loadMayEnd = true;
+    g_loadMayEnd.notify_all();
+}
+
+// Registered before the first worker starts, so it runs after the library's exit handler: by then
+// the worker has finished the load under way, run none of the queued ones, and ended.
+void checkTheWorkerEndedFirst() {
+    auto failed = [](std::string_view why, int code) {
+        [[maybe_unused]] ssize_t written = write(STDERR_FILENO, why.data(), why.size());
+        _exit(code);
+    };
+    if (!g_workerEnded) failed("the worker still ran after the exit handlers\n", 3);
+    if (g_loadsRun != 1) failed("a queued load ran after exit()\n", 4);
+    if (DefaultAssetLibrary::workerThread) failed("the worker was never joined\n", 5);
+}
+
+// exit() comes while the worker is in the first of a few queued loads, held there until the exit
+// handlers run.
 [[noreturn]] void exitWithALoadQueued(DefaultAssetLibrary& lib, harness::Harness& h) {
     alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
-    static std::atomic<bool> started{false};
-    for (int i = 0; i < 100; ++i)
+    // Exit handlers run in the reverse order of their registration, and this process (a fresh run of
+    // the test alone) has started no worker yet, whose first one registers the library's.
+    std::atexit(checkTheWorkerEndedFirst);
+    for (int i = 0; i < 3; ++i)
         lib._load(
             [](const std::string&) {
-                started = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                [[maybe_unused]] thread_local WorkerEnd end;
+                ++g_loadsRun;
+                g_loadMayEnd.wait(false);
                 return std::any();
             },
-            "slow", nullptr);
-    while (!started) {
+            "held", nullptr);
+    while (g_loadsRun == 0) {
         h.advance(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    std::atexit(letTheLoadEnd);
     std::exit(7);
 }
 

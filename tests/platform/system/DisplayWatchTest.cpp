@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -497,6 +499,48 @@ TEST_F(DisplayWatchTest, AnApplicationFailsToStartWithoutTheWakersConnection) {
         return stepFailed("the start ever got past SDL's own connections");
     });
     EXPECT_TRUE(end.exited(0)) << end.describe();
+}
+
+// The process's open sockets, by the kernel's names for them ("socket:[inode]").
+std::set<std::string> openSockets() {
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        const std::string target = std::filesystem::read_symlink(entry.path(), unreadable).string();
+        if (!unreadable && target.rfind("socket:", 0) == 0) sockets.insert(target);
+    }
+    return sockets;
+}
+
+// The waker's connection is the watch's own: one left open after release() would hold one of the
+// server's clients, whose number is limited, for every window the process ever watched, and a
+// connection nobody reads any more. Its socket is the one that the watch opened.
+TEST_F(DisplayWatchTest, ReleaseClosesTheWakersConnection) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "the window destroyed from outside, the waker sending its events" : "the window there");
+        const ChildEnd end = inWatchedChild([&] {
+            WatchedWindow window;
+            if (!openWindow(_display, window)) return stepFailed("open the window");
+            const std::set<std::string> before = openSockets();
+            DisplayWatch::watch(window.sdl);
+            std::set<std::string> wakers;
+            for (const std::string& socket : openSockets())
+                if (!before.count(socket)) wakers.insert(socket);
+            if (wakers.empty()) return stepFailed("the watch opens a connection of its own");
+            if (gone) {
+                destroyFromOutside(_display, window.id);
+                if (!DisplayWatch::windowDestroyedNow()) return stepFailed("the window is known gone");
+            }
+            SDL_DestroyWindow(window.sdl);
+            DisplayWatch::release();
+            for (const std::string& socket : openSockets())
+                if (wakers.count(socket)) return stepFailed("release() closes the waker's connection");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return 0;
+        });
+        EXPECT_TRUE(end.exited(0)) << end.describe();
+    }
 }
 
 // SDL may begin a new wait for the window's events at any moment (it shows and hides it again), long

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -403,32 +404,75 @@ TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStat
     }
 }
 
-TEST(ProcessGuardTest, ASignalIgnoredAtTheStartStaysIgnoredAndAForkedChildGetsTheStartsBack) {
-    const ChildEnd end = runInChild([] {
-        signal(SIGHUP, SIG_IGN);
-        signal(SIGTERM, SIG_DFL);
-        platform::ProcessGuard::begin();
+namespace {
+
+struct QuitSignal {
+    int number;
+    const char* name;
+};
+constexpr QuitSignal QUIT_SIGNALS[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+// Which quit signals the process starts with ignored (the others at their default), and the one its
+// forked child raises: read by the children of the test below.
+bool g_ignoredAtStart[std::size(QUIT_SIGNALS)] = {};
+int g_raisedInTheChild = 0;
+
+// Whether the signal's disposition is the start's own again: ignored or default, not the guard's
+// handler.
+bool asAtTheStart(std::size_t i) {
+    struct sigaction now {};
+    sigaction(QUIT_SIGNALS[i].number, nullptr, &now);
+    return !(now.sa_flags & SA_SIGINFO) && now.sa_handler == (g_ignoredAtStart[i] ? SIG_IGN : SIG_DFL);
+}
+
+// Starts with g_ignoredAtStart's dispositions and checks them after begin(), then forks a child that
+// puts the start's back and raises g_raisedInTheChild. Exit code: the child's, 50 + the signal that
+// ended it, or the number of the first failed expectation of its own.
+[[noreturn]] void startWithSomeQuitSignalsIgnored() {
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i)
+        signal(QUIT_SIGNALS[i].number, g_ignoredAtStart[i] ? SIG_IGN : SIG_DFL);
+    platform::ProcessGuard::begin();
+    for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) {
         struct sigaction now {};
-        sigaction(SIGHUP, nullptr, &now);
-        if (now.sa_handler != SIG_IGN) _exit(1);
-        raise(SIGHUP);
-        if (platform::ProcessGuard::quitSignalled()) _exit(2);
-        sigaction(SIGTERM, nullptr, &now);
-        if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) _exit(3);
-        // A child put back to the start's dispositions: SIGTERM kills it, SIGHUP does not.
-        const pid_t child = fork();
-        if (child == 0) {
-            platform::ProcessGuard::restoreStartSignals();
-            raise(SIGHUP);
-            raise(SIGTERM);
-            _exit(4);
+        sigaction(QUIT_SIGNALS[i].number, nullptr, &now);
+        if (g_ignoredAtStart[i]) {
+            if (now.sa_handler != SIG_IGN) _exit(1);
+            raise(QUIT_SIGNALS[i].number);
+            if (platform::ProcessGuard::quitSignalled()) _exit(2);
+        } else if (now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) {
+            _exit(3);
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(5);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        platform::ProcessGuard::restoreStartSignals();
+        for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i)
+            if (!asAtTheStart(i)) _exit(10 + static_cast<int>(i));
+        raise(g_raisedInTheChild);
         _exit(0);
-    });
-    EXPECT_EQ(end.code, 0) << end.error;
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) _exit(4);
+    _exit(WIFSIGNALED(status) ? 50 + WTERMSIG(status) : WEXITSTATUS(status));
+}
+
+}  // namespace
+
+TEST(ProcessGuardTest, ASignalIgnoredAtTheStartStaysIgnoredAndAForkedChildGetsTheStartsBack) {
+    // Each quit signal ignored with the others at their default, and at its default with the others
+    // ignored: the child gets each one back as the process started with it, so that a signal left
+    // out either way is seen. Codes 10 to 12: the child's SIGINT, SIGTERM or SIGHUP was not put back.
+    for (std::size_t raised = 0; raised < std::size(QUIT_SIGNALS); ++raised) {
+        for (const bool ignored : {true, false}) {
+            SCOPED_TRACE(std::string(QUIT_SIGNALS[raised].name) +
+                         (ignored ? " ignored at the start, the others at their default"
+                                  : " at its default at the start, the others ignored"));
+            for (std::size_t i = 0; i < std::size(QUIT_SIGNALS); ++i) g_ignoredAtStart[i] = (i == raised) == ignored;
+            g_raisedInTheChild = QUIT_SIGNALS[raised].number;
+            const ChildEnd end = runInChild(startWithSomeQuitSignalsIgnored);
+            // Ignored, the child raises it and goes on; at its default, it dies of it.
+            EXPECT_EQ(end.code, ignored ? 0 : 50 + QUIT_SIGNALS[raised].number) << end.error;
+        }
+    }
 }
 
 namespace {
@@ -482,6 +526,59 @@ TEST(ProcessGuardTest, WithoutADescriptionOfItsOwnALineOnStandardErrorStillGives
         EXPECT_EQ(WEXITSTATUS(status), 1) << "the line was not dropped";
     }
     for (int fd : pipeFds) close(fd);
+}
+
+namespace {
+
+// Returns once the thread of this process is seen waiting in the system call.
+void waitUntilWaitingIn(pid_t thread, long call) {
+    // The file names the system call a blocked thread waits in.
+    const std::string syscallFile = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+    for (;;) {
+        std::ifstream in(syscallFile);
+        long number = -1;
+        if (in >> number && number == call) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+TEST(ProcessGuardTest, AWriteThatWaitsIsWokenOnItsOwnThreadWhileTheMainThreadWaitsElsewhere) {
+    // A long line to an unread terminal, through the shared description: the terminal takes a part
+    // of a write and waits for room for the rest, until the line's limit wakes the writer. Here the
+    // line is written on a second thread while the main thread waits in a read for its result. The
+    // wake signal is the writing thread's alone: one sent to the process goes to the main thread
+    // (the kernel tries it first), where it cuts short a wait that has nothing to do with the line,
+    // and the write waits on.
+    UnreadTerminal unread;
+    if (!unread.open()) GTEST_SKIP() << "this machine gives no terminals";
+    const std::string line(std::size_t{1} << 20, 'x');
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarmAfterPatience();
+        dup2(unread.terminal, STDERR_FILENO);
+        platform::ProcessGuard::refuseStandardErrorReopenForTests(true);
+        int result[2];
+        if (pipe(result) != 0) _exit(2);
+        const pid_t mainThread = gettid();
+        std::thread writer([&] {
+            waitUntilWaitingIn(mainThread, SYS_read);
+            const char written = platform::ProcessGuard::writeError(line) ? 'w' : 'd';
+            if (write(result[1], &written, 1) != 1) _exit(3);
+        });
+        char written = 0;
+        if (read(result[0], &written, 1) != 1) _exit(errno == EINTR ? 4 : 5);
+        writer.join();
+        _exit(written == 'd' ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer waited for the reader: " << harness::ProgramProcess::describe(status);
+    const int code = WEXITSTATUS(status);
+    EXPECT_EQ(code, 0) << (code == 4   ? "the writer's wake signal cut short the main thread's read"
+                           : code == 1 ? "the line was not dropped"
+                                       : "a step failed");
 }
 
 TEST(ProcessGuardTest, ALineOnStandardErrorGivesUpWithinItsLimitWhenTheReaderTakesALittleAtATime) {
