@@ -43,8 +43,8 @@ std::map<std::string, std::string> environment() {
 // of them and take the keys they type; not their session bus, where SDL keeps the screensaver off
 // and looks for input methods, and toolkits for the accessibility bus; not their sound server. The
 // variables that lead there go, and the ones that libraries fall back on name places of the suite's
-// own: a runtime folder made for the run, empty, so the default sockets (wayland-0, pulse/native,
-// pipewire-0, bus) are not found, and a session bus in it that is never started. With an address
+// own: a runtime folder made for this program, empty, so the default sockets (wayland-0,
+// pulse/native, pipewire-0, bus) are not found, and a session bus in it that is never started. With an address
 // given, the bus library never launches a bus of its own (through the X display), which would outlive
 // the suite. The private displays the suite starts are handed over by name: a VirtualDisplay's to
 // the test or program that uses it, and tests/tools/with-xvfb.sh's as TESSALINES_TEST_DISPLAY, which
