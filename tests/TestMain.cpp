@@ -1,7 +1,8 @@
 // The entry of every test program. Tests of one program share a process (ctest runs a few shards of
 // each, shuffled), so after every test this puts back what a test may have changed of the process:
 // the working directory, the environment and every static service class. A test that runs far
-// longer than any test should is taken for a hang and named before the process is aborted.
+// longer than any test should is taken for a hang and named before the process is aborted. Nothing
+// of the session of the user who runs the suite is within a test's reach (PrivateSession).
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -34,6 +36,60 @@ std::map<std::string, std::string> environment() {
     }
     return vars;
 }
+
+// The suite runs on contributors' desktops as well as on bare machines, and a test, or a program it
+// starts (the game, the OpenGL probe, xdotool, a box's helper), must reach nothing of the session of
+// the user who runs it: not their display or Wayland compositor, where a window would open in front
+// of them and take the keys they type; not their session bus, where SDL keeps the screensaver off
+// and looks for input methods, and toolkits for the accessibility bus; not their sound server. The
+// variables that lead there go, and the ones that libraries fall back on name places of the suite's
+// own: a runtime folder made for this program, empty, so the default sockets (wayland-0,
+// pulse/native, pipewire-0, bus) are not found, and a session bus in it that is never started. With an address
+// given, the bus library never launches a bus of its own (through the X display), which would outlive
+// the suite. The private displays the suite starts are handed over by name: a VirtualDisplay's to
+// the test or program that uses it, and tests/tools/with-xvfb.sh's as TESSALINES_TEST_DISPLAY, which
+// becomes DISPLAY here. Set before the first test, this is the environment every test starts from.
+class PrivateSession {
+public:
+    PrivateSession() {
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE",
+                                 "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
+                                 "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"})
+            unsetenv(name);
+        if (const char* display = std::getenv(DISPLAY_GIVEN); display && *display) setenv("DISPLAY", display, 1);
+        std::error_code error;
+        std::string folder = (std::filesystem::temp_directory_path(error) / "tessalines-session-XXXXXX").string();
+        if (!error && mkdtemp(folder.data())) {
+            _folder = folder;
+        } else {
+            // Where no folder can be made, none that can exist: nothing is found there either.
+            folder = "/dev/null/tessalines-session";
+        }
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        const std::string bus = "unix:path=" + folder + "/bus";
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        // SDL reaches IBus through a file named by this variable, other clients through the address
+        // it holds: either way nothing is there.
+        setenv("IBUS_ADDRESS", bus.c_str(), 1);
+        // A toolkit's accessibility bridge would look for that bus on the session bus and warn on
+        // standard error that it is not there.
+        setenv("NO_AT_BRIDGE", "1", 1);
+        // No test plays sound, and SDL's other audio drivers reach the sound server or the sound card.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ~PrivateSession() {
+        std::error_code ignored;
+        if (!_folder.empty()) std::filesystem::remove_all(_folder, ignored);
+    }
+    PrivateSession(const PrivateSession&) = delete;
+    PrivateSession& operator=(const PrivateSession&) = delete;
+
+    // The suite's own display, named by the one who started the program (tests/tools/with-xvfb.sh).
+    static constexpr const char* DISPLAY_GIVEN = "TESSALINES_TEST_DISPLAY";
+
+private:
+    std::filesystem::path _folder;
+};
 
 class Isolation : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
@@ -168,6 +224,9 @@ bool isDeathTestChild(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const bool deathTestChild = isDeathTestChild(argc, argv);
+    // A death test's child runs in the environment its parent's test made, from the session above.
+    std::optional<PrivateSession> session;
+    if (!deathTestChild) session.emplace();
     testing::InitGoogleTest(&argc, argv);
     testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new Isolation);

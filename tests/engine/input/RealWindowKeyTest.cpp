@@ -1,6 +1,5 @@
 // A key typed on a real X display reaches Input with the engine's key code. The test runs its own
-// Xvfb server (or the display in $DISPLAY when Xvfb is missing), opens a real window, focuses it
-// and types into it with xdotool.
+// Xvfb server, opens a real window, focuses it and types into it with xdotool.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,14 +26,13 @@ namespace {
 
 TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
     if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    std::unique_ptr<harness::VirtualDisplay> xvfb;
-    if (harness::VirtualDisplay::available()) {
-        xvfb = std::make_unique<harness::VirtualDisplay>();
-        ASSERT_TRUE(xvfb->name()) << "Xvfb did not start";
-        setenv("DISPLAY", xvfb->name()->c_str(), 1);
-    } else if (!std::getenv("DISPLAY")) {
-        GTEST_SKIP() << "neither Xvfb nor a display";
-    }
+    // Never on a display it did not start: it takes the focus and types, and on the user's display
+    // the keys would go wherever they were working.
+    if (!harness::VirtualDisplay::available())
+        GTEST_SKIP() << "Xvfb is not installed: the test types into a window on a display of its own";
+    harness::VirtualDisplay xvfb;
+    ASSERT_TRUE(xvfb.name()) << "Xvfb did not start";
+    setenv("DISPLAY", xvfb.name()->c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     // The compositor, told: the question to OpenGL is a child process that a loaded machine slows
     // many times over, and this test is about keys.
@@ -63,7 +61,7 @@ TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
     // Focus the window and type; repeat until the keys arrive (the window manager-less server may
     // take a moment to map and focus the window on a loaded machine, where each try is slow too:
     // the limit only tells keys that never come).
-    const std::string type = "timeout 10 xdotool search --sync --name '^" + title +
+    const std::string type = "DISPLAY=" + *xvfb.name() + " timeout 10 xdotool search --sync --name '^" + title +
                              "$' windowfocus --sync key --delay 20 a grave space >/dev/null 2>&1";
     auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
     while (!sawAll() && std::chrono::steady_clock::now() < deadline) {
