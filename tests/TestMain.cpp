@@ -227,6 +227,10 @@ int main(int argc, char** argv) {
     // A death test's child runs in the environment its parent's test made, from the session above.
     std::optional<PrivateSession> session;
     if (!deathTestChild) session.emplace();
+    // The tests of quit signals start from the usual dispositions, which a program started as a
+    // background job of a shell without job control (or under nohup) would have ignored, and so
+    // would every process it starts.
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
     testing::InitGoogleTest(&argc, argv);
     testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new Isolation);
