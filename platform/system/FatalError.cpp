@@ -23,8 +23,10 @@ namespace platform {
 
 namespace {
 
-// How the box's process ends when the box went other than by its button: the program does not look.
-constexpr int BOX_GONE = 1;
+// How a process of the box ends when the box went other than by its button (its window destroyed,
+// its connection broken): a code that SDL's own processes never use. The program does not look;
+// the box's process does (boxWent).
+constexpr int BOX_WENT = 71;
 
 #if defined(TESSALINES_X11)
 // The box's processes inherit the program's Xlib handlers, which are about the program's window:
@@ -35,8 +37,8 @@ constexpr int BOX_GONE = 1;
 // never come. In the box's processes, either ends the process at once and quietly: SDL's call then
 // returns, the box's process ends, and the program goes on ending with the error's status, which
 // the error's own line has already explained.
-int endBoxOnLostConnection(Display*) { _exit(BOX_GONE); }
-int endBoxOnRefusal(Display*, XErrorEvent*) { _exit(BOX_GONE); }
+int endBoxOnLostConnection(Display*) { _exit(BOX_WENT); }
+int endBoxOnRefusal(Display*, XErrorEvent*) { _exit(BOX_WENT); }
 #endif
 
 // In the box's process, before SDL opens the display (SDL's own process below inherits them).
@@ -47,36 +49,41 @@ void takeBoxXHandlers() {
 #endif
 }
 
-// Whether SDL's own X11 box, the first way SDL tries, will have a display to show itself on.
-bool x11BoxHasADisplay() {
-#if defined(TESSALINES_X11)
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XCloseDisplay(display);
-    return true;
-#else
-    return false;
-#endif
-}
-
 // The box is shown from a process of ours, and SDL shows it from one it forks in turn. Killed while
 // the box shows (SIGKILL included), this process would leave them on screen, adopted by init: a
 // child forked while the box is being shown therefore asks the kernel to kill it when its parent
 // ends.
 std::atomic<bool> showingBox{false};
 std::atomic<pid_t> boxParent{0};
-// In the box's process: how many more processes SDL may start to show the box, -1 for no limit.
-// SDL tries one way after another, each from a process of its own (its X11 box, then zenity), and
-// takes a way whose process did not end normally for a way that failed. Once its X11 box had the
-// display, that process ended only because the box went (killed, its client killed, its window
-// destroyed): the next way would show the user a second box. Where the X11 box had no display (a
-// Wayland session), the next way is the one that shows the box.
-std::atomic<int> boxWaysLeft{-1};
+
+// SDL tries one way of showing the box after another (its own X11 box, then zenity), each from a
+// process it starts, and goes on to the next whenever that process did not end with a box answered:
+// after a way that could not show the box (no X display, no font for it), as it should; but also
+// after a box that was shown and went otherwise (its process killed, its client killed, its window
+// destroyed), which would show the user a second box to wait on. In the box's process, a process of
+// SDL's that ended by a signal or with BOX_WENT showed the box: the box's process then ends instead
+// of letting SDL start another.
+volatile std::sig_atomic_t boxWent = 0;
+
+void onBoxWaysEnd(int, siginfo_t* info, void*) {
+    if (info->si_code == CLD_KILLED || info->si_code == CLD_DUMPED ||
+        (info->si_code == CLD_EXITED && info->si_status == BOX_WENT))
+        boxWent = 1;
+}
+
+// In the box's process, before SDL starts any: a process's end is signalled before SDL's wait for it
+// returns, so the flag is set before SDL can try its next way.
+void watchBoxWays() {
+    struct sigaction action {};
+    action.sa_sigaction = onBoxWaysEnd;
+    action.sa_flags = SA_SIGINFO | SA_RESTART | SA_NOCLDSTOP;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCHLD, &action, nullptr);
+}
 
 void beforeFork() {
     if (!showingBox.load()) return;
-    if (boxWaysLeft.load() == 0) _exit(BOX_GONE);
-    if (boxWaysLeft.load() > 0) boxWaysLeft.fetch_sub(1);
+    if (boxWent) _exit(BOX_WENT);
     boxParent.store(getpid());
 }
 
@@ -115,7 +122,7 @@ void showBoxUntilDismissedOrSignalled(const std::string& message) {
     if (box == 0) {
         ProcessGuard::restoreStartSignals();
         takeBoxXHandlers();
-        if (x11BoxHasADisplay()) boxWaysLeft.store(1);
+        watchBoxWays();
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", message.c_str(), nullptr);
         _exit(0);
     }
