@@ -57,6 +57,13 @@ public:
                                  "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"})
             unsetenv(name);
         if (const char* display = std::getenv(DISPLAY_GIVEN); display && *display) setenv("DISPLAY", display, 1);
+        // A test program that a test runs again (the watchdog's test, a program's exit) keeps the
+        // session of the one that runs it, which removes the folder: its own run may end by exit()
+        // or an abort, which would leave a folder of its own behind.
+        const char* inherited = std::getenv(SESSION_GIVEN);
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (inherited && runtime && std::string_view(inherited) == runtime && std::filesystem::is_directory(inherited))
+            return;
         std::error_code error;
         std::string folder = (std::filesystem::temp_directory_path(error) / "tessalines-session-XXXXXX").string();
         if (!error && mkdtemp(folder.data())) {
@@ -66,6 +73,7 @@ public:
             folder = "/dev/null/tessalines-session";
         }
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        setenv(SESSION_GIVEN, folder.c_str(), 1);
         const std::string bus = "unix:path=" + folder + "/bus";
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
         // SDL reaches IBus through a file named by this variable, other clients through the address
@@ -86,6 +94,8 @@ public:
 
     // The suite's own display, named by the one who started the program (tests/tools/with-xvfb.sh).
     static constexpr const char* DISPLAY_GIVEN = "TESSALINES_TEST_DISPLAY";
+    // The folder of the session made by the test program that started this one.
+    static constexpr const char* SESSION_GIVEN = "TESSALINES_TEST_SESSION";
 
 private:
     std::filesystem::path _folder;
