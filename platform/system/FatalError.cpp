@@ -99,9 +99,9 @@ void watchForks() {
     std::call_once(once, [] { pthread_atfork(beforeFork, nullptr, inForkedChild); });
 }
 
-// Reaps the box's process once it has ended. The at-once end (a quit signal during the end) kills
-// the pid registered with ProcessGuard: it lets go of it first, while the ended process still holds
-// the pid, so that a signal in between never kills a process that took the pid over.
+// Reaps the box's process once it has ended. The at-once end (a second quit signal, the end's limit)
+// kills the pid registered with ProcessGuard: it lets go of it first, while the ended process still
+// holds the pid, so that a signal in between never kills a process that took the pid over.
 void reapBox(pid_t box) {
     siginfo_t ended{};
     while (waitid(P_PID, box, &ended, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
