@@ -118,7 +118,7 @@ Application::Application(const WindowConfig& config)
         // Made hidden and shown once watched: showing waits for the window system, which must not
         // wait forever on a window destroyed from outside meanwhile.
         Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | prepareWindowFor(choice, hardware);
-        // A quit during the OpenGL question, or during any step below, stops the start there.
+        // A quit during the OpenGL question stops the start before it connects to the display.
         ProcessGuard::leaveStartOnQuit();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             // The connect does not retry a wait that a quit signal interrupted: the user's quit.
@@ -126,7 +126,6 @@ Application::Application(const WindowConfig& config)
             throw Error(std::string("cannot open a window: could not open the display: ") + SDL_GetError());
         }
         _window->videoInitialised = true;
-        ProcessGuard::leaveStartOnQuit();
         if (config.flags & WindowFlags::FULLSCREEN) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (config.flags & WindowFlags::BORDERLESS) flags |= SDL_WINDOW_BORDERLESS;
         if (config.flags & WindowFlags::RESIZABLE) flags |= SDL_WINDOW_RESIZABLE;
@@ -136,7 +135,6 @@ Application::Application(const WindowConfig& config)
         DisplayWatch::watch(_window->window.get());
         // Before the window is shown, while no one has seen it on the screen (see createBackend).
         createBackend(choice);
-        ProcessGuard::leaveStartOnQuit();
         SDL_ShowWindow(_window->window.get());
         SDL_GetWindowSize(_window->window.get(), &width, &height);
         // Pads are optional: without the subsystem the game simply sees none.

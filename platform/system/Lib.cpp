@@ -3,7 +3,6 @@
 #include "platform/core/StaticReset.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/system/Application.hpp"
-#include "platform/system/ProcessGuard.hpp"
 #include "platform/system/WindowFlags.hpp"
 
 namespace platform {
@@ -44,8 +43,6 @@ void Lib::create(const std::function<void()>& onReady, Int width, Int height, Fl
     struct Closer {
         ~Closer() { holder().reset(); }
     } closer;
-    // Before the game's own start, which loads the game.
-    ProcessGuard::leaveStartOnQuit();
     if (onReady) onReady();
     app->run();
 }

@@ -13,6 +13,7 @@
 #include "platform/display/Sprite.hpp"
 #include "platform/media/Assets.hpp"
 #include "platform/system/Lib.hpp"
+#include "platform/system/ProcessGuard.hpp"
 #include "platform/system/System.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/ProgramProcess.hpp"
@@ -73,6 +74,24 @@ TEST(ApplicationMain, StartsTheGameOnAConfiguredStage) {
     for (int shift : {0, 8, 16})
         EXPECT_NEAR(static_cast<int>((shown >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 12)
             << "channel at bit " << shift;
+}
+
+// A quit signal that came while the window was being made: the start goes no further than reading
+// the manifest, and the game, which would load its pictures and sounds, never starts.
+TEST(ApplicationMainDeathTest, AQuitDuringTheStartStopsItBeforeTheGameLoads) {
+    EXPECT_EXIT(
+        {
+            harness::Harness h({.open = false});
+            platform::ProcessGuard::begin();
+            raise(SIGTERM);
+            try {
+                ApplicationMain::main();
+            } catch (const platform::QuitDuringStart&) {
+                _exit(QVL::engine ? 2 : 0);
+            }
+            _exit(3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 namespace {
