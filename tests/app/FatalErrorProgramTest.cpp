@@ -105,6 +105,28 @@ protected:
         return options;
     }
 
+    // Once the box was made to go, or the program was: the program ends as expected (else it is
+    // killed, once the patience ran out) and shows no second box; where it ended with the error's
+    // status, it said nothing beyond theError and reaped its box's process (helpers[0]). Every
+    // process of the box ends.
+    void expectTheEnd(ProgramProcess& program, const std::vector<pid_t>& helpers, const std::string& expected,
+                      const std::string& theError) {
+        const auto status = program.waitFor(harness::PATIENCE);
+        EXPECT_EQ(status ? ProgramProcess::describe(*status) : "still running once its box went", expected)
+            << program.errorOutput();
+        // SDL takes a box whose process did not end normally for one it could not show, and would
+        // show it again through zenity, for the program to wait on.
+        EXPECT_FALSE(_zenity.startedAgain()) << "a second box followed";
+        if (!status) {
+            program.signal(SIGKILL);
+            program.waitFor(harness::PATIENCE);
+        } else if (ProgramProcess::describe(*status) == "exit code 255") {
+            expectTheErrorAlone(program, theError);
+            expectReapedByTheProgram(helpers[0]);
+        }
+        expectAllEnd(helpers);
+    }
+
     harness::ScopedDirectory _dir;
     std::filesystem::path _exe;
     harness::ZenityStandIn _zenity{TESSALINES_ZENITY_STAND_IN};
@@ -140,17 +162,8 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
         EXPECT_EQ(threads, 1) << "the box was forked while other threads ran";
 
         program.signal(number);
-        auto status = program.waitFor(harness::PATIENCE);
-        ASSERT_TRUE(status) << "still running after the signal";
-        EXPECT_EQ(ProgramProcess::describe(*status), number == SIGKILL ? "killed by signal 9" : "exit code 255")
-            << program.errorOutput();
-        if (number != SIGKILL) {
-            // The box was the end going normally: the quit ended it, not the end at once.
-            expectTheErrorAlone(program, THE_ERROR);
-            expectReapedByTheProgram(helpers[0]);
-        }
-        EXPECT_FALSE(_zenity.startedAgain()) << "a second box followed";
-        expectAllEnd(helpers);
+        // The box was the end going normally: the quit ended it, not the end at once.
+        expectTheEnd(program, helpers, number == SIGKILL ? "killed by signal 9" : "exit code 255", THE_ERROR);
     }
 }
 
@@ -191,20 +204,7 @@ TEST_F(FatalErrorProgram, HoweverItsBoxGoesTheProgramEndsWithTheErrorAndSaysNoth
         ASSERT_EQ(helpers.size(), 2U);
 
         end.act(other, box, helpers[0], helpers[1]);
-        auto status = program.waitFor(harness::PATIENCE);
-        EXPECT_EQ(status ? ProgramProcess::describe(*status) : "still running once its box went", "exit code 255");
-        // SDL takes a box whose process did not end normally for one it could not show, and would
-        // show it again through zenity, for the program to wait on.
-        EXPECT_FALSE(_zenity.startedAgain()) << "a second box followed";
-        // One line: the error's own.
-        expectTheErrorAlone(program, THE_ERROR);
-        if (!status) {
-            program.signal(SIGKILL);
-            program.waitFor(harness::PATIENCE);
-        } else {
-            expectReapedByTheProgram(helpers[0]);
-        }
-        expectAllEnd(helpers);
+        expectTheEnd(program, helpers, "exit code 255", THE_ERROR);
     }
 }
 
@@ -295,17 +295,7 @@ TEST_F(FatalErrorProgram, ABoxShownThroughZenityEndsHoweverItGoes) {
         EXPECT_EQ(helpers[1], zenity);
 
         ASSERT_EQ(end.act(program, helpers[0], zenity), 0);
-        auto status = program.waitFor(harness::PATIENCE);
-        EXPECT_EQ(status ? ProgramProcess::describe(*status) : "still running once its box went", end.status);
-        EXPECT_FALSE(_zenity.startedAgain()) << "a second box followed";
-        if (!status) {
-            program.signal(SIGKILL);
-            program.waitFor(harness::PATIENCE);
-        } else if (ProgramProcess::describe(*status) == "exit code 255") {
-            expectTheErrorAlone(program, "Error: cannot open a window: ");
-            expectReapedByTheProgram(helpers[0]);
-        }
-        expectAllEnd(helpers);
+        expectTheEnd(program, helpers, end.status, "Error: cannot open a window: ");
     }
 }
 
