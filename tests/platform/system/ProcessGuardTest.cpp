@@ -134,6 +134,18 @@ void fill(int fd) {
 // The exit code of a child whose wait a quit signal cut short, as it should.
 constexpr int WAIT_CUT_SHORT = 7;
 
+// Returns once the thread of this process is seen waiting in the system call.
+void waitUntilWaitingIn(pid_t thread, long call) {
+    // The file names the system call a blocked thread waits in.
+    const std::string syscallFile = "/proc/self/task/" + std::to_string(thread) + "/syscall";
+    for (;;) {
+        std::ifstream in(syscallFile);
+        long number = -1;
+        if (in >> number && number == call) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // The main thread waits in a read that nothing will ever answer; once it is seen waiting there, a
 // thread of the process is handed SIGTERM (the process as a whole, which the kernel gives to the
 // main thread, or another thread of it). The read must give up and the flag be set.
@@ -142,15 +154,9 @@ constexpr int WAIT_CUT_SHORT = 7;
     platform::ProcessGuard::begin();
     int never[2];
     if (pipe(never) != 0) _exit(2);
-    const std::string syscallFile = "/proc/self/task/" + std::to_string(gettid()) + "/syscall";
+    const pid_t mainThread = gettid();
     std::thread sender([&] {
-        // The file names the system call a blocked thread waits in.
-        for (;;) {
-            std::ifstream in(syscallFile);
-            long number = -1;
-            if (in >> number && number == SYS_read) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitUntilWaitingIn(mainThread, SYS_read);
         if (toAnotherThread)
             pthread_kill(pthread_self(), SIGTERM);
         else
@@ -527,22 +533,6 @@ TEST(ProcessGuardTest, WithoutADescriptionOfItsOwnALineOnStandardErrorStillGives
     }
     for (int fd : pipeFds) close(fd);
 }
-
-namespace {
-
-// Returns once the thread of this process is seen waiting in the system call.
-void waitUntilWaitingIn(pid_t thread, long call) {
-    // The file names the system call a blocked thread waits in.
-    const std::string syscallFile = "/proc/self/task/" + std::to_string(thread) + "/syscall";
-    for (;;) {
-        std::ifstream in(syscallFile);
-        long number = -1;
-        if (in >> number && number == call) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-}  // namespace
 
 TEST(ProcessGuardTest, AWriteThatWaitsIsWokenOnItsOwnThreadWhileTheMainThreadWaitsElsewhere) {
     // A long line to an unread terminal, through the shared description: the terminal takes a part
