@@ -395,8 +395,18 @@ void checkTheWorkerEndedFirst() {
 
 // exit() comes while the worker is in the first of a few queued loads, held there until the exit
 // handlers run.
-[[noreturn]] void exitWithALoadQueued(DefaultAssetLibrary& lib, harness::Harness& h) {
+// The fixture's folder, which exit() leaves behind: no destructor of the test's runs.
+std::filesystem::path g_folder;
+void removeTheFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored);
+}
+
+[[noreturn]] void exitWithALoadQueued(DefaultAssetLibrary& lib, harness::Harness& h,
+                                      const std::filesystem::path& folder) {
     alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
+    g_folder = folder;
+    std::atexit(removeTheFolder);
     // Exit handlers run in the reverse order of their registration, and this process (a fresh run of
     // the test alone) has started no worker yet, whose first one registers the library's.
     std::atexit(checkTheWorkerEndedFirst);
@@ -421,7 +431,7 @@ TEST_F(LoadingWorkerTest, ExitWithALoadQueuedEndsWithItsCode) {
     // exit() runs every exit handler of the process: a child forked from this one, after other
     // tests, would run theirs too, so the child is a fresh run of this test alone.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(exitWithALoadQueued(*lib, h), testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(exitWithALoadQueued(*lib, h, dir.path()), testing::ExitedWithCode(7), "");
 }
 
 }  // namespace
