@@ -5,11 +5,14 @@
 // of the session of the user who runs the suite is within a test's reach (PrivateSession).
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +24,9 @@
 #include <system_error>
 #include <thread>
 
+#include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/Harness.hpp"
+#include "tests/harness/VirtualDisplay.hpp"
 
 extern char** environ;
 
@@ -41,14 +46,20 @@ std::map<std::string, std::string> environment() {
 // starts (the game, the OpenGL probe, xdotool, a box's helper), must reach nothing of the session of
 // the user who runs it: not their display or Wayland compositor, where a window would open in front
 // of them and take the keys they type; not their session bus, where SDL keeps the screensaver off
-// and looks for input methods, and toolkits for the accessibility bus; not their sound server. The
-// variables that lead there go, and the ones that libraries fall back on name places of the suite's
-// own: a runtime folder made for this program, empty, so the default sockets (wayland-0,
-// pulse/native, pipewire-0, bus) are not found, and a session bus in it that is never started. With an address
-// given, the bus library never launches a bus of its own (through the X display), which would outlive
-// the suite. The private displays the suite starts are handed over by name: a VirtualDisplay's to
-// the test or program that uses it, and tests/tools/with-xvfb.sh's as TESSALINES_TEST_DISPLAY, which
-// becomes DISPLAY here. Set before the first test, this is the environment every test starts from.
+// and looks for input methods, and toolkits for the accessibility bus; not their sound server; not
+// their home, where Mesa keeps its shader cache. The variables that lead there go, and the ones that
+// libraries fall back on name places in a folder of this program's own in the temporary folder:
+// - runtime/, empty, so the default sockets (wayland-0, pulse/native, pipewire-0, bus) are not
+//   found, and a session bus in it that is never started (with an address given, the bus library
+//   never launches a bus of its own through the X display, which would outlive the suite);
+// - tmp/, the temporary folder of every test and program (TMPDIR), so that what a test writes there
+//   goes with the folder, and two users' runs never meet on a fixed name;
+// - cache/, the cache (XDG_CACHE_HOME).
+// The folder is removed when the program ends. One that a test program killed outright left behind
+// is removed by the next test program of the same user (its name holds its program's pid). The
+// private displays the suite starts are handed over by name: a VirtualDisplay's to the test or
+// program that uses it, and the suite's own (SuiteDisplay) as DISPLAY. Set before the first test,
+// this is the environment every test starts from.
 class PrivateSession {
 public:
     PrivateSession() {
@@ -56,25 +67,38 @@ public:
                                  "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
                                  "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"})
             unsetenv(name);
-        if (const char* display = std::getenv(DISPLAY_GIVEN); display && *display) setenv("DISPLAY", display, 1);
         // A test program that a test runs again (the watchdog's test, a program's exit) keeps the
         // session of the one that runs it, which removes the folder: its own run may end by exit()
         // or an abort, which would leave a folder of its own behind.
         const char* inherited = std::getenv(SESSION_GIVEN);
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (inherited && runtime && std::string_view(inherited) == runtime && std::filesystem::is_directory(inherited))
+        if (inherited && runtime && std::filesystem::path(inherited) / "runtime" == runtime &&
+            std::filesystem::is_directory(inherited))
             return;
         std::error_code error;
-        std::string folder = (std::filesystem::temp_directory_path(error) / "tessalines-session-XXXXXX").string();
-        if (!error && mkdtemp(folder.data())) {
-            _folder = folder;
-        } else {
-            // Where no folder can be made, none that can exist: nothing is found there either.
-            folder = "/dev/null/tessalines-session";
+        const std::filesystem::path shared = std::filesystem::temp_directory_path(error);
+        std::string folder;
+        if (!error) {
+            removeAbandoned(shared);
+            folder = (shared / (PREFIX + std::to_string(getpid()) + "-XXXXXX")).string();
+            if (mkdtemp(folder.data())) {
+                _folder = folder;
+                if (privateFolder(folder + "/runtime") && privateFolder(folder + "/tmp") &&
+                    privateFolder(folder + "/cache"))
+                    setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
+                else
+                    error = std::make_error_code(std::errc::io_error);
+            } else {
+                error = std::make_error_code(std::errc::io_error);
+            }
         }
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        // Where no folder can be made, none that can exist: nothing is found there, and nothing can
+        // be written there either. The temporary folder then stays the shared one.
+        if (error) folder = "/dev/null/tessalines-session";
         setenv(SESSION_GIVEN, folder.c_str(), 1);
-        const std::string bus = "unix:path=" + folder + "/bus";
+        setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+        const std::string bus = "unix:path=" + folder + "/runtime/bus";
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
         // SDL reaches IBus through a file named by this variable, other clients through the address
         // it holds: either way nothing is there.
@@ -92,13 +116,69 @@ public:
     PrivateSession(const PrivateSession&) = delete;
     PrivateSession& operator=(const PrivateSession&) = delete;
 
-    // The suite's own display, named by the one who started the program (tests/tools/with-xvfb.sh).
-    static constexpr const char* DISPLAY_GIVEN = "TESSALINES_TEST_DISPLAY";
     // The folder of the session made by the test program that started this one.
     static constexpr const char* SESSION_GIVEN = "TESSALINES_TEST_SESSION";
 
 private:
+    static constexpr const char* PREFIX = "tessalines-session-";
+
+    static bool privateFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
+
+    // Removes the session folders of this user's test programs that are no longer running: a crash,
+    // an abort or a SIGKILL (ctest's timeout) ends a program before it removes its own.
+    static void removeAbandoned(const std::filesystem::path& shared) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(shared, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(PREFIX, 0) != 0) continue;
+            char* end = nullptr;
+            const long pid = std::strtol(name.c_str() + std::string_view(PREFIX).size(), &end, 10);
+            struct stat about {};
+            if (pid <= 0 || *end != '-' || lstat(entry.path().c_str(), &about) != 0 || !S_ISDIR(about.st_mode) ||
+                about.st_uid != getuid())
+                continue;
+            // A pid taken again by another process keeps the folder until a later run.
+            if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+
     std::filesystem::path _folder;
+};
+
+// The X display of a whole test program, when ctest asks for one (the back-end suites drawn through
+// SDL's OpenGL renderer): TESSALINES_TEST_XVFB gives its screen ("1280x720x24"), and the server's name
+// becomes DISPLAY for every test and the programs they start. It ends with the program, or with the
+// test program's end however that comes (harness::VirtualDisplay). A machine without Xvfb skips the
+// program with ctest's skip code instead of passing it.
+class SuiteDisplay {
+public:
+    static constexpr const char* ASKED = "TESSALINES_TEST_XVFB";
+    static constexpr int SKIPPED = 77;
+
+    // False after saying why, when a display was asked for and none could be started.
+    bool start() {
+        const char* screen = std::getenv(ASKED);
+        if (!screen || !*screen) return true;
+        const std::string size = screen;
+        // Programs run again by a test keep this display, not a server of their own.
+        unsetenv(ASKED);
+        if (!harness::VirtualDisplay::available()) {
+            std::fputs("SKIPPED: Xvfb is not installed (tools/install-deps.sh --test installs it)\n", stderr);
+            return false;
+        }
+        _display.emplace(size);
+        if (!_display->name()) {
+            std::fputs("SKIPPED: Xvfb did not start\n", stderr);
+            return false;
+        }
+        setenv("DISPLAY", _display->name()->c_str(), 1);
+        return true;
+    }
+
+private:
+    std::optional<harness::VirtualDisplay> _display;
 };
 
 class Isolation : public testing::EmptyTestEventListener {
@@ -224,6 +304,21 @@ long hangSeconds() {
     return *end == '\0' && seconds >= 0 ? seconds : DEFAULT_HANG_SECONDS;
 }
 
+// ctest starts each test program with every signal at its default action, whatever its own start:
+// started under nohup, or as a background job, the suite would still end at the hang-up or the
+// Ctrl-C meant for the terminal's jobs (a shell sends them to a job's whole process group). The quit
+// signals that the process that started this one ignores (ctest, or the test program that runs this
+// one again) are ignored here too. The tests of quit signals start their programs as a shell would
+// (harness::startOnItsOwn).
+void keepTheSuitesIgnoredQuitSignals() {
+    std::ifstream status("/proc/" + std::to_string(getppid()) + "/status");
+    unsigned long long ignored = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0) ignored = std::strtoull(line.c_str() + 7, nullptr, 16);
+    for (int number : {SIGINT, SIGTERM, SIGHUP})
+        if (ignored & (1ULL << (number - 1))) std::signal(number, SIG_IGN);
+}
+
 bool isDeathTestChild(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]).find("gtest_internal_run_death_test") != std::string_view::npos) return true;
@@ -237,10 +332,15 @@ int main(int argc, char** argv) {
     // A death test's child runs in the environment its parent's test made, from the session above.
     std::optional<PrivateSession> session;
     if (!deathTestChild) session.emplace();
-    // The tests of quit signals start from the usual dispositions, which a program started as a
-    // background job of a shell without job control (or under nohup) would have ignored, and so
-    // would every process it starts.
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
+    if (deathTestChild)
+        // A death test is a program its test starts, and some try how quit signals end a program.
+        harness::startOnItsOwn(getppid());
+    else
+        keepTheSuitesIgnoredQuitSignals();
+    // Every death test's child runs through this entry, which starts it as above.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SuiteDisplay display;
+    if (!deathTestChild && !display.start()) return SuiteDisplay::SKIPPED;
     testing::InitGoogleTest(&argc, argv);
     testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new Isolation);

@@ -219,10 +219,7 @@ TEST(LoadingWorker, WithoutThreadsTheLoadsAreDoneOnTheMainThread) {
     options.arguments = {"--gtest_also_run_disabled_tests", "--gtest_filter=LoadingWorkerTest.DISABLED_WithoutThreads"};
     options.output = harness::ProgramOptions::Output::Given;
     options.outputFd = output;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.set = {{"LD_PRELOAD", TESSALINES_NO_THREADS},
-                   // The sanitizer's run-time then loads second, which it would otherwise refuse.
-                   {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+    harness::preload(options, TESSALINES_NO_THREADS);
     options.unset = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"};
     harness::ProgramProcess child(options);
     close(output);

@@ -718,11 +718,8 @@ TEST_F(ProgramRobustness, WhenNoThreadCanStartItDrawsOnTheMainThreadAndSaysSo) {
     VirtualDisplay display;
     ASSERT_TRUE(display.name()) << "Xvfb did not start";
     auto options = onDisplay(_exe, *display.name());
-    const char* asan = std::getenv("ASAN_OPTIONS");
     options.set.emplace_back("TESSALINES_RENDERER", "cpu");
-    options.set.emplace_back("LD_PRELOAD", TESSALINES_NO_THREADS);
-    // The sanitizer's run-time then loads second, which it would otherwise refuse.
-    options.set.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+    harness::preload(options, TESSALINES_NO_THREADS);
     options.output = ProgramOptions::Output::Given;
     options.outputFd = output;
     ProgramProcess program(options);

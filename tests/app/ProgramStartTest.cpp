@@ -122,19 +122,20 @@ TEST_F(ProgramStart, LaysItselfOutForItsWindowOnALargerScreenWithoutAWindowManag
         if (shot) card = cardColumns(*shot);
     }
     ASSERT_TRUE(shot) << "no window titled \"" << windowTitle << "\" could be read";
-    const std::string saved = (std::filesystem::temp_directory_path() / "tessalines-larger-screen.png").string();
-    const bool written = harness::writePng(*shot, saved);
-    ASSERT_TRUE(card) << "the title never showed; the window's picture: " << (written ? saved : "(not written)");
-    EXPECT_EQ(shot->width, 1280);
-    EXPECT_EQ(shot->height, 720);
+    // Only a failure keeps the window's picture, for the person who looks into it.
+    const auto look = [&] { return "; " + harness::keepForALook(*shot, "larger-screen"); };
+    ASSERT_TRUE(card) << "the title never showed" << look();
+    EXPECT_EQ(shot->width, 1280) << look();
+    EXPECT_EQ(shot->height, 720) << look();
     // The card is centred in the title picture: laid out for a wider screen, it runs off the
     // window's right side.
     const int left = card->first, right = card->second;
-    SCOPED_TRACE("the title card spans columns " + std::to_string(left) + " to " + std::to_string(right) +
-                 "; the window's picture: " + (written ? saved : "(not written)"));
-    EXPECT_GT(left, 0);
-    EXPECT_LT(right, shot->width - 1);
-    EXPECT_NEAR((left + right) / 2.0, shot->width / 2.0, 20);
+    const auto spans = [&] {
+        return "the title card spans columns " + std::to_string(left) + " to " + std::to_string(right) + look();
+    };
+    EXPECT_GT(left, 0) << spans();
+    EXPECT_LT(right, shot->width - 1) << spans();
+    EXPECT_NEAR((left + right) / 2.0, shot->width / 2.0, 20) << spans();
     program.signal(SIGTERM);
     EXPECT_TRUE(program.waitFor(harness::PATIENCE)) << "did not quit";
 }

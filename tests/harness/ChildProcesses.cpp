@@ -1,5 +1,6 @@
 #include "tests/harness/ChildProcesses.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -58,6 +59,29 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status) {
     int ended = 0;
     if (waitpid(pid, &ended, WNOHANG) == pid && status) *status = ended;
     return true;
+}
+
+bool startOnItsOwn(pid_t parent, int deathSignal) {
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setpgid(0, 0);
+    const int null = open("/dev/null", O_RDONLY);
+    if (null >= 0 && null != STDIN_FILENO) {
+        dup2(null, STDIN_FILENO);
+        close(null);
+    }
+    prctl(PR_SET_PDEATHSIG, deathSignal);
+    // The test program may have ended before the request above, which then never fires.
+    return getppid() == parent;
+}
+
+pid_t forkOnItsOwn(int deathSignal) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0 && !startOnItsOwn(parent, deathSignal)) _exit(127);
+    return pid;
 }
 
 void endAll(const std::vector<pid_t>& pids) {

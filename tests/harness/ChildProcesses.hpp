@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <vector>
 
 namespace harness {
@@ -31,6 +32,23 @@ public:
 // when it is this process's child, and then gives its wait status in status. True also when there
 // is no such process any more.
 bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr);
+
+// Called in a child the test program has just forked, before anything else: the child then starts
+// as a program started from a shell does, whatever way the test program itself was started (under
+// nohup, as a background job, with signals blocked), and cannot outlive it.
+// - The quit signals are at their default actions and no signal is blocked: a test of how a program
+//   quits gets the program it means to try.
+// - It runs in a process group of its own: a hang-up or a Ctrl-C that reaches the suite's group is
+//   for the suite, which decides what becomes of its tests, not for the programs they drive.
+// - Standard input is /dev/null: nothing a test starts reads the terminal.
+// - It gets deathSignal once the thread that forked it ends, so a test program that crashes,
+//   aborts or is killed outright leaves none of its servers and programs behind.
+// Only system calls: safe between fork and exec. parent is the test program's pid, read before the
+// fork; false when the test program has already gone, and the child should then end at once.
+bool startOnItsOwn(pid_t parent, int deathSignal = SIGKILL);
+// fork(), the child started on its own as above; one whose test program has already gone ends at
+// once.
+pid_t forkOnItsOwn(int deathSignal = SIGKILL);
 
 // Kills each process that is still there and reaps those that are this process's children, so that
 // a failed test leaves nothing behind. Only for processes not reaped yet, whose pids no other

@@ -35,6 +35,11 @@ bool writePng(const Picture& picture, const std::string& path) {
     return stbi_write_png(path.c_str(), picture.width, picture.height, 4, rgba.data(), picture.width * 4) != 0;
 }
 
+std::string keepForALook(const Picture& picture, const std::string& name) {
+    const std::string path = std::string(TESSALINES_DIFF_DIR) + "/" + name + ".png";
+    return writePng(picture, path) ? "the picture: " + path : "the picture could not be written to " + path;
+}
+
 ::testing::AssertionResult matchesGolden(const Picture& actual, const std::string& name, const std::string& variant,
                                          int tolerance, int outliers) {
     return matchesGoldenIn(TESSALINES_GOLDEN_DIR, actual, name, variant, tolerance, outliers);

@@ -30,4 +30,8 @@ struct Picture {
 // Writes picture as a PNG; false when the file cannot be written.
 bool writePng(const Picture& picture, const std::string& path);
 
+// Writes a picture that a failed test shows to the person who runs it, beside the diff pictures
+// under the build tree, as name.png: the message to add to the failure, with its path.
+std::string keepForALook(const Picture& picture, const std::string& name);
+
 }  // namespace harness

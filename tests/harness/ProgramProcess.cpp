@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/ReadySignal.hpp"
+#include "tests/harness/ChildProcesses.hpp"
 
 extern char** environ;
 
@@ -50,6 +51,15 @@ void reportStuck(pid_t pid) {
 }
 
 }  // namespace
+
+void preload(ProgramOptions& options, const std::filesystem::path& library) {
+    const char* path = std::getenv("LD_LIBRARY_PATH");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.set.emplace_back("LD_PRELOAD", library.filename().string());
+    options.set.emplace_back("LD_LIBRARY_PATH",
+                             library.parent_path().string() + (path && *path ? ":" + std::string(path) : ""));
+    options.set.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+}
 
 ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     static std::atomic<int> counter{0};
@@ -89,7 +99,7 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     std::vector<char*> argv{executable.data()};
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    _pid = fork();
+    _pid = forkOnItsOwn();
     if (_pid == 0) {
         int err = options.errorFd >= 0 ? options.errorFd : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (err >= 0) dup2(err, STDERR_FILENO);

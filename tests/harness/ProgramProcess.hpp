@@ -38,12 +38,21 @@ struct ProgramOptions {
     int errorFd = -1;
     // Hands the program a pipe as descriptor 3 (named by TESSALINES_READY_FD) for waitForReady.
     bool signalReady = false;
-    // Signals the program starts with ignored, as under nohup or as a background job.
+    // Signals the program starts with ignored, as under nohup or as a background job; the others
+    // start at their defaults, whatever the test program's own (harness::startOnItsOwn).
     std::vector<int> ignoredSignals;
     // The most address space the program may map, in KiB (ulimit -v); none: the test's own limit.
     std::optional<unsigned long> addressSpaceKb;
 };
 
+// Preloads the shared library at path into the program (LD_PRELOAD), before the sanitizers'
+// run-time, which is then told not to mind. By its file name, with its folder first on
+// LD_LIBRARY_PATH: the loader splits LD_PRELOAD at spaces as well as colons, with no escape, and
+// a build folder's path may hold a space.
+void preload(ProgramOptions& options, const std::filesystem::path& library);
+
+// The program runs in a process group of its own and is killed when the test program ends, however
+// that happens (harness::startOnItsOwn): a ProgramProcess is made on the thread that runs the test.
 class ProgramProcess {
 public:
     explicit ProgramProcess(const ProgramOptions& options);

@@ -20,6 +20,7 @@
 #include <X11/Xlib.h>
 #endif
 
+#include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 
 namespace harness {
@@ -33,7 +34,10 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     // Made before the fork: the child may only make system calls until it runs Xvfb.
     std::string fd = std::to_string(fds[1]);
-    _pid = fork();
+    // SIGTERM, not SIGKILL, when the test program goes: the server then removes its socket file
+    // from /tmp/.X11-unix. Its own process group also keeps it from a hang-up sent to the suite's,
+    // which would make it start over and drop every client.
+    _pid = forkOnItsOwn(SIGTERM);
     if (_pid == 0) {
         fcntl(fds[1], F_SETFD, 0);
         int devnull = open("/dev/null", O_WRONLY);

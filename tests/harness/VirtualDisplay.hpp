@@ -2,7 +2,7 @@
 // An Xvfb server on a display number it picks itself, for tests that need a real X display. It is
 // ready (a client has connected to it) once the constructor returns with a name, which it waits for
 // with the harness's patience (harness::PATIENCE); it ends with the object or earlier through
-// stop().
+// stop(), and with the test program if that ends first, however (harness::startOnItsOwn).
 #include <sys/types.h>
 
 #include <chrono>

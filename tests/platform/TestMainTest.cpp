@@ -1,19 +1,28 @@
 // The test entry that every test program shares (tests/TestMain.cpp), tried in the platform's
 // program, the quickest to start.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/ProgramProcess.hpp"
+#include "tests/harness/TestSupport.hpp"
+#include "tests/harness/VirtualDisplay.hpp"
 
 namespace {
 
@@ -22,7 +31,7 @@ constexpr const char* HUNG_CHILD = "hung beside child ";
 // Run only by the test below, in a copy of this program whose watchdog has a limit of a few
 // seconds: a test that never ends, with a child process that waits to be ended.
 TEST(TestWatchdog, DISABLED_HangsBesideAChild) {
-    const pid_t child = fork();
+    const pid_t child = harness::forkOnItsOwn();
     if (child == 0) {
         // Only a SIGTERM is expected to end it; the alarm bounds a wait for one that never comes.
         alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
@@ -85,4 +94,216 @@ TEST(TestWatchdog, AHungTestIsNamedItsProgramsChildrenAreEndedAndTheProgramAbort
     ASSERT_GT(child, 0) << "the hung test started no child: " << output;
     EXPECT_TRUE(WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGTERM)
         << "the program's child was not sent SIGTERM: " << harness::ProgramProcess::describe(childStatus);
+}
+
+namespace {
+
+struct QuitSignal {
+    int number;
+    const char* name;
+};
+constexpr QuitSignal QUIT_SIGNALS[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
+// Ignores the given signals in this test program while it lives, as nohup or a shell's background
+// job would have it start.
+class IgnoredHere {
+public:
+    explicit IgnoredHere(std::initializer_list<int> numbers) {
+        for (int number : numbers) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            _before.emplace_back(number, (struct sigaction){});
+            sigaction(number, &ignore, &_before.back().second);
+        }
+    }
+    ~IgnoredHere() {
+        for (auto& [number, before] : _before) sigaction(number, &before, nullptr);
+    }
+    IgnoredHere(const IgnoredHere&) = delete;
+    IgnoredHere& operator=(const IgnoredHere&) = delete;
+
+private:
+    std::vector<std::pair<int, struct sigaction>> _before;
+};
+
+// The mask of a process's signals named by field ("SigIgn", "SigBlk") in its status file.
+unsigned long long signalMask(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    return ~0ULL;
+}
+
+bool inMask(unsigned long long mask, int number) { return mask & (1ULL << (number - 1)); }
+
+// This test program again, running the tests that filter names (disabled ones too).
+harness::ProgramOptions thisProgram(const std::string& filter) {
+    harness::ProgramOptions options;
+    options.executable = "/proc/self/exe";
+    options.arguments = {"--gtest_also_run_disabled_tests", "--gtest_filter=" + filter};
+    options.output = harness::ProgramOptions::Output::Captured;
+    options.unset = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX"};
+    return options;
+}
+
+// Run only by the test below, in a copy of this program: the quit signals it ignores, one line each.
+TEST(TestEntry, DISABLED_SaysWhichQuitSignalsItIgnores) {
+    for (const QuitSignal& signal : QUIT_SIGNALS) {
+        struct sigaction now {};
+        sigaction(signal.number, nullptr, &now);
+        if (now.sa_handler == SIG_IGN) std::printf("ignores %s\n", signal.name);
+    }
+}
+
+// Run only by the test below: a death test's child starts as a program started from a shell, in a
+// process group of its own with the quit signals at their defaults, whatever its test program's.
+TEST(TestEntryDeathTest, DISABLED_ADeathTestStartsAsFromAShell) {
+    EXPECT_EXIT(raise(SIGTERM), testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EXIT(_exit(getpgrp() == getpid() ? 0 : 1), testing::ExitedWithCode(0), "") << "in the suite's group";
+}
+
+}  // namespace
+
+TEST(TestEntry, KeepsTheQuitSignalsThatTheProcessStartingItIgnores) {
+    // ctest starts every test program with each signal at its default: under nohup, or as a
+    // background job, a hang-up sent to the suite's process group would end every test program.
+    // The test program that starts this one again plays ctest's part.
+    struct Case {
+        std::initializer_list<int> ignored;
+        const char* lines;
+    };
+    for (const Case& c : {Case{{}, ""}, Case{{SIGHUP}, "ignores SIGHUP\n"},
+                          Case{{SIGINT, SIGTERM, SIGHUP}, "ignores SIGINT\nignores SIGTERM\nignores SIGHUP\n"}}) {
+        SCOPED_TRACE(std::string("ignored here: ") + (*c.lines ? c.lines : "none"));
+        IgnoredHere ignored(c.ignored);
+        harness::ProgramProcess program(thisProgram("TestEntry.DISABLED_SaysWhichQuitSignalsItIgnores"));
+        ASSERT_TRUE(program.started());
+        const std::optional<int> status = program.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0")
+            << program.output() << program.errorOutput();
+        const std::string output = program.output();
+        std::string lines;
+        for (std::size_t at = output.find("ignores "); at != std::string::npos; at = output.find("ignores ", at + 1))
+            lines += output.substr(at, output.find('\n', at) + 1 - at);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
+TEST(TestEntry, AProgramATestStartsBeginsAsFromAShell) {
+    // Whatever this test program ignores, a program a test starts runs with what the test asks.
+    IgnoredHere ignored({SIGINT, SIGTERM, SIGHUP});
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    for (const std::vector<int>& asked : {std::vector<int>{}, std::vector<int>{SIGHUP}}) {
+        harness::ProgramOptions options;
+        options.executable = "/bin/sleep";
+        options.arguments = {"600"};
+        options.ignoredSignals = asked;
+        harness::ProgramProcess program(options);
+        ASSERT_TRUE(program.started());
+        // Its masks are the program's once it runs sleep.
+        const std::string exe = "/proc/" + std::to_string(program.pid()) + "/exe";
+        const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
+        std::error_code error;
+        while (std::filesystem::read_symlink(exe, error).filename() != "sleep" &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(std::filesystem::read_symlink(exe, error).filename(), "sleep");
+        const unsigned long long ignoring = signalMask(program.pid(), "SigIgn");
+        for (const QuitSignal& signal : QUIT_SIGNALS) {
+            const bool wanted = std::find(asked.begin(), asked.end(), signal.number) != asked.end();
+            EXPECT_EQ(inMask(ignoring, signal.number), wanted) << signal.name;
+        }
+        EXPECT_EQ(signalMask(program.pid(), "SigBlk"), 0u) << "signals blocked";
+        EXPECT_EQ(getpgid(program.pid()), program.pid()) << "in the suite's process group";
+        EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/fd/0", error),
+                  "/dev/null");
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+TEST(TestEntry, ADeathTestStartsAsFromAShellWhateverItsTestProgramIgnores) {
+    IgnoredHere ignored({SIGINT, SIGTERM, SIGHUP});
+    harness::ProgramProcess program(thisProgram("TestEntryDeathTest.DISABLED_*"));
+    ASSERT_TRUE(program.started());
+    const std::optional<int> status = program.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << program.output() << program.errorOutput();
+}
+
+namespace {
+
+constexpr const char* RUNNING = "running ";
+
+// Run only by the test below, in a copy of this program that the test kills: a test with a display
+// and the game on it, which then waits to be killed.
+TEST(TestEntry, DISABLED_RunsTheGameOnADisplay) {
+    harness::VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    harness::ProgramOptions options;
+    options.executable = TESSALINES_EXECUTABLE;
+    options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    options.set = {{"DISPLAY", *display.name()}, {"TESSALINES_RENDERER", "cpu"}};
+    options.signalReady = true;
+    harness::ProgramProcess game(options);
+    ASSERT_TRUE(game.waitForReady(harness::PATIENCE)) << game.errorOutput();
+    std::printf("%s%d %d\n", RUNNING, static_cast<int>(display.pid()), static_cast<int>(game.pid()));
+    std::fflush(stdout);
+    // Only the kill is expected to end it; the alarm bounds a wait for one that never comes.
+    alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
+    for (;;) pause();
+}
+
+}  // namespace
+
+TEST(TestEntry, AKilledTestProgramLeavesNothingRunningAndTheNextOneRemovesItsFolder) {
+    if (!harness::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    // Orphans of the killed program come back to this one, to be seen ending and reaped.
+    harness::AdoptOrphans adopt;
+    // The killed program makes its session folder there, as in the shared temporary folder.
+    harness::ScopedDirectory temporary;
+    harness::ProgramOptions options = thisProgram("TestEntry.DISABLED_RunsTheGameOnADisplay");
+    options.set = {{"TMPDIR", temporary.path().string()}};
+    options.unset.push_back("TESSALINES_TEST_SESSION");
+    harness::ProgramProcess killed(options);
+    ASSERT_TRUE(killed.started());
+    const auto running = [&] {
+        const std::string output = killed.output();
+        const auto at = output.find(RUNNING);
+        return at != std::string::npos && output.find('\n', at) != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
+    while (!running() && std::chrono::steady_clock::now() < deadline)
+        ASSERT_FALSE(killed.waitFor(std::chrono::milliseconds(20))) << killed.output() << killed.errorOutput();
+    ASSERT_TRUE(running()) << killed.output() << killed.errorOutput();
+    // Xvfb, the game, and whatever the game runs.
+    const std::vector<pid_t> started = harness::descendantsOf(killed.pid());
+    ASSERT_GE(started.size(), 2u);
+    killed.signal(SIGKILL);
+    ASSERT_TRUE(killed.waitFor(harness::PATIENCE));
+    std::vector<pid_t> left;
+    for (pid_t pid : started)
+        if (!harness::endsWithin(pid, harness::PATIENCE)) left.push_back(pid);
+    EXPECT_TRUE(left.empty()) << "still running: " << testing::PrintToString(left) << " of "
+                              << testing::PrintToString(started) << " (" << killed.output() << ")";
+    harness::endAll(left);
+
+    auto folders = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(temporary.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(folders().size(), 1u) << "the killed program's session folder: " << testing::PrintToString(folders());
+    // The next test program of the user removes it (and its own, when it ends).
+    options.arguments = {"--gtest_filter=-*"};
+    harness::ProgramProcess next(options);
+    ASSERT_TRUE(next.started());
+    const std::optional<int> status = next.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << next.errorOutput();
+    EXPECT_EQ(folders(), std::vector<std::string>{}) << "left in the temporary folder";
 }

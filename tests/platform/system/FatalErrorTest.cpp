@@ -41,7 +41,7 @@ TEST(FatalError, AQuitSignalEndsTheBoxBeforeItsCallReturns) {
     // The box's processes, should a fault leave them, come back to this process to be seen.
     harness::AdoptOrphans adopt;
     std::fflush(nullptr);
-    const pid_t program = fork();
+    const pid_t program = harness::forkOnItsOwn();
     ASSERT_GE(program, 0);
     if (program == 0) {
         setenv("DISPLAY", display.name()->c_str(), 1);

@@ -263,7 +263,7 @@ struct ChildEnd {
 ChildEnd runInChild(void (*body)()) {
     int fds[2];
     if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
+    const pid_t pid = harness::forkOnItsOwn();
     if (pid == 0) {
         alarmAfterPatience();
         close(fds[0]);
