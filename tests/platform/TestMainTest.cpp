@@ -94,6 +94,10 @@ TEST(TestWatchdog, AHungTestIsNamedItsProgramsChildrenAreEndedAndTheProgramAbort
     ASSERT_GT(child, 0) << "the hung test started no child: " << output;
     EXPECT_TRUE(WIFSIGNALED(childStatus) && WTERMSIG(childStatus) == SIGTERM)
         << "the program's child was not sent SIGTERM: " << harness::ProgramProcess::describe(childStatus);
+    // The aborted program kept this one's session, which it could not have removed.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        EXPECT_NE(entry.path().filename().string().rfind("tessalines-session-", 0), 0u)
+            << "the aborted program left its own session folder: " << entry.path();
 }
 
 namespace {
