@@ -242,10 +242,10 @@ TEST_F(FatalErrorProgram, TheBoxsOwnProcessObeysQuitSignalsAsTheProgramWasStarte
 }
 
 // What makes the box that SDL shows through zenity go: its reader's answer, or its processes ended
-// (zenity's, or the box's own above it), or the program's end.
+// (zenity's, or the box's own above it), or the program's end. act says whether it could be done.
 struct ZenityEnd {
     const char* how;
-    pid_t (*act)(ProgramProcess& program, pid_t box, pid_t zenity);
+    bool (*act)(ProgramProcess& program, pid_t box, pid_t zenity);
     const char* status;
 };
 
@@ -254,24 +254,24 @@ TEST_F(FatalErrorProgram, ABoxShownThroughZenityEndsHoweverItGoes) {
     // X, shows the error through zenity. Nothing answers on the name given, so the error is the
     // window's, and the box is the stand-in's.
     const ZenityEnd ends[] = {
-        {"its button pressed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR1) == 0 ? 0 : -1; },
+        {"its button pressed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR1) == 0; },
          "exit code 255"},
-        {"its window closed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR2) == 0 ? 0 : -1; },
+        {"its window closed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR2) == 0; },
          "exit code 255"},
-        {"zenity killed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGKILL) == 0 ? 0 : -1; },
+        {"zenity killed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGKILL) == 0; },
          "exit code 255"},
-        {"the box's process killed", [](ProgramProcess&, pid_t box, pid_t) { return kill(box, SIGKILL) == 0 ? 0 : -1; },
+        {"the box's process killed", [](ProgramProcess&, pid_t box, pid_t) { return kill(box, SIGKILL) == 0; },
          "exit code 255"},
         {"a quit signal",
          [](ProgramProcess& program, pid_t, pid_t) {
              program.signal(SIGTERM);
-             return 0;
+             return true;
          },
          "exit code 255"},
         {"the program killed",
          [](ProgramProcess& program, pid_t, pid_t) {
              program.signal(SIGKILL);
-             return 0;
+             return true;
          },
          "killed by signal 9"},
     };
@@ -294,7 +294,7 @@ TEST_F(FatalErrorProgram, ABoxShownThroughZenityEndsHoweverItGoes) {
         ASSERT_EQ(helpers.size(), 2U) << program.errorOutput();
         EXPECT_EQ(helpers[1], zenity);
 
-        ASSERT_EQ(end.act(program, helpers[0], zenity), 0);
+        ASSERT_TRUE(end.act(program, helpers[0], zenity)) << "the box could not be made to go that way";
         expectTheEnd(program, helpers, end.status, "Error: cannot open a window: ");
     }
 }
