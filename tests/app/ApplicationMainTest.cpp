@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <csignal>
@@ -79,19 +80,30 @@ TEST(ApplicationMain, StartsTheGameOnAConfiguredStage) {
 // A quit signal that came while the window was being made: the start goes no further than reading
 // the manifest, and the game, which would load its pictures and sounds, never starts.
 TEST(ApplicationMainDeathTest, AQuitDuringTheStartStopsItBeforeTheGameLoads) {
+    // Not 0, which an end at once exits with too, and nothing on standard error, where such an end
+    // writes its line: a start that went on into the game must not pass for one that stopped, even
+    // where it ran into the end's limit.
+    constexpr int STOPPED = 7;
     EXPECT_EXIT(
         {
+            // The end's limit (its timer's signal, SIGRTMIN + 2) held back: a loaded machine may take
+            // longer than the limit to reach the start's check, and what is tried here is where the
+            // start stops, not how soon.
+            sigset_t limit;
+            sigemptyset(&limit);
+            sigaddset(&limit, SIGRTMIN + 2);
+            pthread_sigmask(SIG_BLOCK, &limit, nullptr);
             harness::Harness h({.open = false});
             platform::ProcessGuard::begin();
             raise(SIGTERM);
             try {
                 ApplicationMain::main();
             } catch (const platform::QuitDuringStart&) {
-                _exit(QVL::engine ? 2 : 0);
+                _exit(QVL::engine ? 2 : STOPPED);
             }
             _exit(3);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(STOPPED), "^$");
 }
 
 namespace {

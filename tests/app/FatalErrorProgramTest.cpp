@@ -79,6 +79,22 @@ void expectAllEnd(const std::vector<pid_t>& processes) {
     }
 }
 
+// The same, for processes that must end killed (SIGKILL: the program's own kill, or the kernel's
+// parent-death signal), not by finishing what they were doing. This process sees how those it
+// adopted ended; one that the program reaped itself, it had killed first.
+void expectAllKilled(const std::vector<pid_t>& processes) {
+    for (pid_t process : processes) {
+        constexpr int REAPED_BY_THE_PROGRAM = -1;  // no wait status is
+        int status = REAPED_BY_THE_PROGRAM;
+        const bool ended = harness::endsWithin(process, harness::PATIENCE, &status);
+        EXPECT_TRUE(ended) << "process " << process << " outlived the program";
+        if (!ended) harness::endAll({process});
+        if (ended && status != REAPED_BY_THE_PROGRAM) {
+            EXPECT_EQ(ProgramProcess::describe(status), "killed by signal 9") << "process " << process;
+        }
+    }
+}
+
 class FatalErrorProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -242,10 +258,10 @@ TEST_F(FatalErrorProgram, TheBoxsOwnProcessObeysQuitSignalsAsTheProgramWasStarte
 }
 
 // What makes the box that SDL shows through zenity go: its reader's answer, or its processes ended
-// (zenity's, or the box's own above it), or the program's end.
+// (zenity's, or the box's own above it), or the program's end. act says whether it could be done.
 struct ZenityEnd {
     const char* how;
-    pid_t (*act)(ProgramProcess& program, pid_t box, pid_t zenity);
+    bool (*act)(ProgramProcess& program, pid_t box, pid_t zenity);
     const char* status;
 };
 
@@ -254,24 +270,24 @@ TEST_F(FatalErrorProgram, ABoxShownThroughZenityEndsHoweverItGoes) {
     // X, shows the error through zenity. Nothing answers on the name given, so the error is the
     // window's, and the box is the stand-in's.
     const ZenityEnd ends[] = {
-        {"its button pressed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR1) == 0 ? 0 : -1; },
+        {"its button pressed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR1) == 0; },
          "exit code 255"},
-        {"its window closed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR2) == 0 ? 0 : -1; },
+        {"its window closed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGUSR2) == 0; },
          "exit code 255"},
-        {"zenity killed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGKILL) == 0 ? 0 : -1; },
+        {"zenity killed", [](ProgramProcess&, pid_t, pid_t zenity) { return kill(zenity, SIGKILL) == 0; },
          "exit code 255"},
-        {"the box's process killed", [](ProgramProcess&, pid_t box, pid_t) { return kill(box, SIGKILL) == 0 ? 0 : -1; },
+        {"the box's process killed", [](ProgramProcess&, pid_t box, pid_t) { return kill(box, SIGKILL) == 0; },
          "exit code 255"},
         {"a quit signal",
          [](ProgramProcess& program, pid_t, pid_t) {
              program.signal(SIGTERM);
-             return 0;
+             return true;
          },
          "exit code 255"},
         {"the program killed",
          [](ProgramProcess& program, pid_t, pid_t) {
              program.signal(SIGKILL);
-             return 0;
+             return true;
          },
          "killed by signal 9"},
     };
@@ -294,15 +310,18 @@ TEST_F(FatalErrorProgram, ABoxShownThroughZenityEndsHoweverItGoes) {
         ASSERT_EQ(helpers.size(), 2U) << program.errorOutput();
         EXPECT_EQ(helpers[1], zenity);
 
-        ASSERT_EQ(end.act(program, helpers[0], zenity), 0);
+        ASSERT_TRUE(end.act(program, helpers[0], zenity)) << "the box could not be made to go that way";
         expectTheEnd(program, helpers, end.status, "Error: cannot open a window: ");
     }
 }
 
-TEST_F(FatalErrorProgram, TwoQuitSignalsTogetherEndTheProgramAtOnceAndItReapsItsBox) {
+TEST_F(FatalErrorProgram, TwoQuitSignalsTogetherEndTheProgramAtOnceAndItsBoxWithIt) {
     // Both signals are there when the program next runs (it is stopped while they are sent), so the
-    // second comes before the box's own loop can end the box: the end at once ends it, kills the
-    // box's process and reaps it, and says why.
+    // second comes before the box's own loop can end the box: the end at once kills the box's
+    // process and says why. It waits only a moment to reap it (a process in uninterruptible sleep
+    // cannot be reaped, and the end must not wait with it), so on a loaded machine the program may
+    // be gone first: the box's process is killed all the same, by the program or by the
+    // parent-death signal, and nothing of the box is left running.
     VirtualDisplay display;
     ASSERT_TRUE(display.name()) << "Xvfb did not start";
     harness::OtherClient other(*display.name());
@@ -322,8 +341,7 @@ TEST_F(FatalErrorProgram, TwoQuitSignalsTogetherEndTheProgramAtOnceAndItReapsIts
     EXPECT_NE(program.errorOutput().find("Ended at once: a second quit signal came while the program was ending\n"),
               std::string::npos)
         << program.errorOutput();
-    expectReapedByTheProgram(helpers[0]);
-    expectAllEnd(helpers);
+    expectAllKilled(helpers);
 }
 
 }  // namespace

@@ -390,8 +390,6 @@ void checkTheWorkerEndedFirst() {
     if (DefaultAssetLibrary::workerThread) failed("the worker was never joined\n", 5);
 }
 
-// exit() comes while the worker is in the first of a few queued loads, held there until the exit
-// handlers run.
 // The fixture's folder, which exit() leaves behind: no destructor of the test's runs.
 std::filesystem::path g_folder;
 void removeTheFolder() {
@@ -399,6 +397,8 @@ void removeTheFolder() {
     std::filesystem::remove_all(g_folder, ignored);
 }
 
+// exit() comes while the worker is in the first of a few queued loads, held there until the exit
+// handlers run.
 [[noreturn]] void exitWithALoadQueued(DefaultAssetLibrary& lib, harness::Harness& h,
                                       const std::filesystem::path& folder) {
     alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));

@@ -538,37 +538,46 @@ TEST(ProcessGuardTest, AWriteThatWaitsIsWokenOnItsOwnThreadWhileTheMainThreadWai
     // A long line to an unread terminal, through the shared description: the terminal takes a part
     // of a write and waits for room for the rest, until the line's limit wakes the writer. Here the
     // line is written on a second thread while the main thread waits in a read for its result. The
-    // wake signal is the writing thread's alone: one sent to the process goes to the main thread
-    // (the kernel tries it first), where it cuts short a wait that has nothing to do with the line,
-    // and the write waits on.
-    UnreadTerminal unread;
-    if (!unread.open()) GTEST_SKIP() << "this machine gives no terminals";
+    // wake signal is the writing thread's alone: one sent to the process, or to the main thread,
+    // cuts short a wait there that has nothing to do with the line, and the write waits on. In the
+    // program begin() has run, which knows the main thread: that is the path of a line written off
+    // the main thread (the waker's lost-display line), and a wake that went there would leave the
+    // line waiting on a paused terminal.
     const std::string line(std::size_t{1} << 20, 'x');
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarmAfterPatience();
-        dup2(unread.terminal, STDERR_FILENO);
-        platform::ProcessGuard::refuseStandardErrorReopenForTests(true);
-        int result[2];
-        if (pipe(result) != 0) _exit(2);
-        const pid_t mainThread = gettid();
-        std::thread writer([&] {
-            waitUntilWaitingIn(mainThread, SYS_read);
-            const char written = platform::ProcessGuard::writeError(line) ? 'w' : 'd';
-            if (write(result[1], &written, 1) != 1) _exit(3);
-        });
-        char written = 0;
-        if (read(result[0], &written, 1) != 1) _exit(errno == EINTR ? 4 : 5);
-        writer.join();
-        _exit(written == 'd' ? 0 : 1);
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "after begin(), as in the program" : "without begin()");
+        // A terminal of its own: one that an earlier case filled has no room, and the line would be
+        // dropped before any write could wait.
+        UnreadTerminal unread;
+        if (!unread.open()) GTEST_SKIP() << "this machine gives no terminals";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarmAfterPatience();
+            dup2(unread.terminal, STDERR_FILENO);
+            if (begun) platform::ProcessGuard::begin();
+            platform::ProcessGuard::refuseStandardErrorReopenForTests(true);
+            int result[2];
+            if (pipe(result) != 0) _exit(2);
+            const pid_t mainThread = gettid();
+            std::thread writer([&] {
+                waitUntilWaitingIn(mainThread, SYS_read);
+                const char written = platform::ProcessGuard::writeError(line) ? 'w' : 'd';
+                if (write(result[1], &written, 1) != 1) _exit(3);
+            });
+            char written = 0;
+            if (read(result[0], &written, 1) != 1) _exit(errno == EINTR ? 4 : 5);
+            writer.join();
+            _exit(written == 'd' ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "the writer waited for the reader: "
+                                       << harness::ProgramProcess::describe(status);
+        const int code = WEXITSTATUS(status);
+        EXPECT_EQ(code, 0) << (code == 4   ? "the writer's wake signal cut short the main thread's read"
+                               : code == 1 ? "the line was not dropped"
+                                           : "a step failed");
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the writer waited for the reader: " << harness::ProgramProcess::describe(status);
-    const int code = WEXITSTATUS(status);
-    EXPECT_EQ(code, 0) << (code == 4   ? "the writer's wake signal cut short the main thread's read"
-                           : code == 1 ? "the line was not dropped"
-                                       : "a step failed");
 }
 
 TEST(ProcessGuardTest, ALineOnStandardErrorGivesUpWithinItsLimitWhenTheReaderTakesALittleAtATime) {
