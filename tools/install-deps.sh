@@ -18,6 +18,8 @@ if [[ "${1:-}" == "--test" ]]; then
     fonts-dejavu-core
     # python3 also runs the test of bench/compare-builds.py.
     python3 python3-fonttools xfonts-base
+    # A private session bus and its monitor: what the program asks of the user's screensaver.
+    dbus-daemon dbus-bin
   )
 fi
 missing=()

@@ -73,6 +73,10 @@ std::string askOpenGlHere() {
     const char* parent = std::getenv(PARENT_VARIABLE.data());
     if (!parent || std::to_string(getppid()) != parent) _exit(0);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // It only reads a name from a hidden window. Left to its default, SDL's video would ask the
+    // user's screensaver to stay off (through the session bus) for as long as the probe lives; the
+    // override wins over SDL_VIDEO_ALLOW_SCREENSAVER in the environment too.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
     // The drivers the parent will open its window with, whatever the environment says.
     if (*drivers) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
     ProcessGuard::writeAll(STDOUT_FILENO, askOpenGlHere() + "\n");

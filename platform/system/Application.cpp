@@ -120,6 +120,8 @@ Application::Application(const WindowConfig& config)
         Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | prepareWindowFor(choice, hardware);
         // A quit during the OpenGL question stops the start before it connects to the display.
         ProcessGuard::leaveStartOnQuit();
+        // SDL reads it as its video starts, which asks the session's screensaver to stay off under it.
+        SDL_SetHint(SDL_HINT_APP_NAME, config.name.c_str());
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             // The connect does not retry a wait that a quit signal interrupted: the user's quit.
             if (ProcessGuard::quitSignalled()) throw QuitDuringStart();

@@ -29,6 +29,9 @@ struct WindowConfig {
     Int color = 0xFFFFFF;
     Int flags = 0;
     std::string title;
+    // The application's name, as SDL gives it to the system (the screensaver it keeps off while
+    // the window is open, the sound server); empty: SDL's own default.
+    std::string name;
     bool headless = false;
 };
 

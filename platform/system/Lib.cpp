@@ -31,7 +31,7 @@ const PackageInfo& Lib::package() { return g_package; }
 
 void Lib::create(const std::function<void()>& onReady, Int width, Int height, Float frameRate, Int color, Int flags,
                  const std::string& title, const void*, const void*) {
-    WindowConfig config{width, height, frameRate, color, flags, title, g_headless};
+    WindowConfig config{width, height, frameRate, color, flags, title, g_package.file, g_headless};
     auto& app = holder();
     app = std::make_unique<Application>(config);
     if (g_clock) app->setClock(g_clock);

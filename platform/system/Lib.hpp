@@ -21,6 +21,8 @@ struct PackageInfo {
 
 class Lib {
 public:
+    // file is the application's name, which the window's application gives SDL (WindowConfig::name):
+    // set it before create.
     static void setPackage(const std::string& company, const std::string& file, const std::string& packageId,
                            const std::string& version);
     static const PackageInfo& package();

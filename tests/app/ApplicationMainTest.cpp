@@ -35,6 +35,7 @@ TEST(ApplicationMain, StartsTheGameOnAConfiguredStage) {
 
     const auto& window = h.app().config();
     EXPECT_EQ(window.title, "Tessalines #Corvanta");
+    EXPECT_EQ(window.name, "Tessalines") << "the package's name, which SDL gives the system";
     EXPECT_EQ(window.flags, 1177) << "full screen, hardware, vsync, shaders and stencil buffer";
     EXPECT_EQ(window.frameRate, 30);
 
