@@ -62,7 +62,7 @@ constexpr int FORWARDED = 0x7155;
 // The end's time limit: a POSIX timer made at begin() (by system calls, which a signal handler
 // may make too) and armed by the first quit signal. A real-time signal that nothing else uses:
 // not SIGALRM, which the tests' own alarms use, nor standard output's wake signal (SIGRTMIN + 1).
-int endLimitSignal() { return SIGRTMIN + 2; }
+int limitSignal() { return SIGRTMIN + 2; }
 int g_endTimer = -1;
 pid_t g_endTimerOwner = 0;
 
@@ -144,10 +144,10 @@ void onEndLimit(int) { endAtOnce("the program had not ended 5 seconds after the 
 // terminal's SIGHUP); such managers' own kill timeouts are far longer.
 void makeEndTimer() {
     if (g_endTimer >= 0 && g_endTimerOwner == getpid()) return;
-    installHandler(endLimitSignal(), onEndLimit);
+    installHandler(limitSignal(), onEndLimit);
     sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = endLimitSignal();
+    event.sigev_signo = limitSignal();
     int timer = -1;
     if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &timer) != 0) return;
     g_endTimer = timer;
@@ -318,6 +318,8 @@ std::optional<int> ProcessGuard::endChild(pid_t child) {
         if (errno != EINTR) return std::nullopt;
     }
 }
+
+int ProcessGuard::endLimitSignal() { return limitSignal(); }
 
 void ProcessGuard::begin() {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) openOnDevNull(fd);

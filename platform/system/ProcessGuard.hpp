@@ -33,6 +33,9 @@ public:
     static bool quitSignalled();
     // How long the end may take after the first quit signal before it is cut short.
     static constexpr int END_LIMIT_SECONDS = 5;
+    // The real-time signal that ends the process when the limit is up: a test that tries where a
+    // slow start stops, not how soon, holds it back.
+    static int endLimitSignal();
     // The program has left its run (its loop, or its start) and is ending. After a quit signal, the
     // end's limit counts from here: how long the start or the loop took to notice the quit is no
     // part of the end. end() says so too.

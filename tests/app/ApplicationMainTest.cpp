@@ -87,12 +87,11 @@ TEST(ApplicationMainDeathTest, AQuitDuringTheStartStopsItBeforeTheGameLoads) {
     constexpr int STOPPED = 7;
     EXPECT_EXIT(
         {
-            // The end's limit (its timer's signal, SIGRTMIN + 2) held back: a loaded machine may take
-            // longer than the limit to reach the start's check, and what is tried here is where the
-            // start stops, not how soon.
+            // The end's limit held back: a loaded machine may take longer than the limit to reach
+            // the start's check, and what is tried here is where the start stops, not how soon.
             sigset_t limit;
             sigemptyset(&limit);
-            sigaddset(&limit, SIGRTMIN + 2);
+            sigaddset(&limit, platform::ProcessGuard::endLimitSignal());
             pthread_sigmask(SIG_BLOCK, &limit, nullptr);
             harness::Harness h({.open = false});
             platform::ProcessGuard::begin();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +36,8 @@ namespace {
 // A program of the bus's package (the bus, its monitor, a sender) with its standard output on a
 // pipe that the test reads, and runtime as its XDG_RUNTIME_DIR: the bus makes its folder of
 // services there, which must go with the test, not stay in the test program's session. It ends
-// with the object, killed and reaped, on every way out of the test; the kernel kills it when the
-// test program itself dies.
+// with the object, killed and reaped, on every way out of the test, and with the test program
+// (harness::forkOnItsOwn).
 class BusTool {
 public:
     BusTool(std::vector<std::string> argv, const std::filesystem::path& runtime) {
@@ -55,12 +54,8 @@ public:
         std::vector<char*> envp;
         for (auto& setting : settings) envp.push_back(setting.data());
         envp.push_back(nullptr);
-        const pid_t parent = getpid();
-        _pid = fork();
+        _pid = harness::forkOnItsOwn();
         if (_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            // The test program may have died before the request, which then never fires.
-            if (getppid() != parent) _exit(127);
             dup2(fds[1], STDOUT_FILENO);
             // The bus complains on standard error about limits it may not raise here.
             const int devnull = open("/dev/null", O_WRONLY);
