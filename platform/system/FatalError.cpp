@@ -61,8 +61,10 @@ std::atomic<pid_t> boxParent{0};
 // after a way that could not show the box (no X display, no font for it), as it should; but also
 // after a box that was shown and went otherwise (its process killed, its client killed, its window
 // destroyed), which would show the user a second box to wait on. In the box's process, a process of
-// SDL's that ended by a signal or with BOX_WENT showed the box: the box's process then ends instead
-// of letting SDL start another.
+// SDL's that ended by a signal or with BOX_WENT is taken for one that showed the box, and the box's
+// process then ends instead of letting SDL start another. That is an inference: an X error before
+// the box's window maps exits with BOX_WENT too, and a crash before then ends by a signal; the user
+// then has the "Error:" line and no box.
 volatile std::sig_atomic_t boxWent = 0;
 
 void onBoxWaysEnd(int, siginfo_t* info, void*) {

@@ -23,11 +23,12 @@ public:
     // to quit (quitSignalled) instead of killing it, and cut short whatever system call the main
     // thread waits in (it fails with EINTR), so that the flag is read within a frame or so; a
     // signal that was ignored when the process started (nohup, a background job) stays ignored.
-    // The end a quit signal asks for is bounded: a second quit signal, or an end still running
-    // END_LIMIT_SECONDS after the first quit signal or, when that came before, after the end began
-    // (see endBegins), ends the process at once from the signal handler, with one line on standard
-    // error and the status the end would have had (see fatalErrorReported), after killing the
-    // child registered with setChildToEnd. Call on the main thread.
+    // The end a quit signal asks for is bounded: a second quit signal, or a process still running
+    // END_LIMIT_SECONDS after the first quit signal (counted again from the end's beginning when
+    // the end begins within them: see endBegins), ends the process at once from the signal
+    // handler, with one line on standard error and the status the end would have had (see
+    // fatalErrorReported), after killing the child registered with setChildToEnd. Call on the
+    // main thread.
     static void begin();
     // Whether a quit signal came; the application's loop and the program's waits poll it.
     static bool quitSignalled();
