@@ -171,15 +171,17 @@ TEST(TestEntryDeathTest, DISABLED_ADeathTestStartsAsFromAShell) {
 TEST(TestEntry, KeepsTheQuitSignalsThatTheProcessStartingItIgnores) {
     // ctest starts every test program with each signal at its default: under nohup, or as a
     // background job, a hang-up sent to the suite's process group would end every test program.
-    // The test program that starts this one again plays ctest's part.
-    struct Case {
-        std::initializer_list<int> ignored;
-        const char* lines;
-    };
-    for (const Case& c : {Case{{}, ""}, Case{{SIGHUP}, "ignores SIGHUP\n"},
-                          Case{{SIGINT, SIGTERM, SIGHUP}, "ignores SIGINT\nignores SIGTERM\nignores SIGHUP\n"}}) {
-        SCOPED_TRACE(std::string("ignored here: ") + (*c.lines ? c.lines : "none"));
-        IgnoredHere ignored(c.ignored);
+    // The test program that starts this one again plays ctest's part, ignoring more signals than it
+    // started with (never fewer, which a hang-up of the suite's group would end it for).
+    for (std::initializer_list<int> more : {std::initializer_list<int>{}, {SIGHUP}, {SIGINT, SIGTERM, SIGHUP}}) {
+        IgnoredHere ignored(more);
+        std::string expected;
+        for (const QuitSignal& signal : QUIT_SIGNALS) {
+            struct sigaction now {};
+            sigaction(signal.number, nullptr, &now);
+            if (now.sa_handler == SIG_IGN) expected += std::string("ignores ") + signal.name + "\n";
+        }
+        SCOPED_TRACE("ignored here: " + (expected.empty() ? std::string("none") : expected));
         harness::ProgramProcess program(thisProgram("TestEntry.DISABLED_SaysWhichQuitSignalsItIgnores"));
         ASSERT_TRUE(program.started());
         const std::optional<int> status = program.waitFor(harness::PATIENCE);
@@ -190,7 +192,7 @@ TEST(TestEntry, KeepsTheQuitSignalsThatTheProcessStartingItIgnores) {
         std::string lines;
         for (std::size_t at = output.find("ignores "); at != std::string::npos; at = output.find("ignores ", at + 1))
             lines += output.substr(at, output.find('\n', at) + 1 - at);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(lines, expected);
     }
 }
 
