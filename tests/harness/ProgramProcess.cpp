@@ -76,6 +76,15 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
         if (brokenPipe[1] >= 0) close(brokenPipe[1]);
         return;
     }
+    // Closed by the exec: the constructor returns once the child runs the program, never while it
+    // is still a copy of the test program with its signal handlers (SDL's, say), which a test that
+    // reads the program's handlers in /proc would take for the program's own.
+    int execed[2] = {-1, -1};
+    if (pipe2(execed, O_CLOEXEC) != 0) {
+        for (int fd : {brokenPipe[1], ready[0], ready[1]})
+            if (fd >= 0) close(fd);
+        return;
+    }
     // Everything the child needs is made here: between fork and exec it may only make system calls,
     // since another thread of the test may hold the allocator's lock at the moment of the fork.
     std::map<std::string, std::string> variables;
@@ -134,7 +143,8 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
             keep = kReadyFd;
         }
         // Nothing but the standard descriptors (and the ready pipe) reaches the program.
-        for (int fd = keep + 1; fd < 1024; ++fd) close(fd);
+        for (int fd = keep + 1; fd < 1024; ++fd)
+            if (fd != execed[1]) close(fd);
         if (options.addressSpaceKb) {
             const rlimit limit{*options.addressSpaceKb * 1024, *options.addressSpaceKb * 1024};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
@@ -145,6 +155,15 @@ ProgramProcess::ProgramProcess(const ProgramOptions& options) {
     }
     if (brokenPipe[1] >= 0) close(brokenPipe[1]);
     if (ready[1] >= 0) close(ready[1]);
+    close(execed[1]);
+    if (_pid > 0) {
+        // Nothing is ever written: the read ends when the exec (or the child's end) closes the pipe.
+        char none;
+        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (readableBefore(execed[0], deadline) && read(execed[0], &none, 1) < 0 && errno == EINTR) {
+        }
+    }
+    close(execed[0]);
     _readyFd = ready[0];
     if (_pid > 0) _pidFd = static_cast<int>(syscall(SYS_pidfd_open, _pid, 0));
 }

@@ -55,6 +55,8 @@ void preload(ProgramOptions& options, const std::filesystem::path& library);
 // that happens (harness::startOnItsOwn): a ProgramProcess is made on the thread that runs the test.
 class ProgramProcess {
 public:
+    // Returns once the child runs the program (or could not), never while it is still a copy of
+    // the test program.
     explicit ProgramProcess(const ProgramOptions& options);
     // Kills the program if it still runs.
     ~ProgramProcess();
