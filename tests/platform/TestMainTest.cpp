@@ -210,14 +210,12 @@ TEST(TestEntry, AProgramATestStartsBeginsAsFromAShell) {
         options.ignoredSignals = asked;
         harness::ProgramProcess program(options);
         ASSERT_TRUE(program.started());
-        // Its masks are the program's once it runs sleep.
-        const std::string exe = "/proc/" + std::to_string(program.pid()) + "/exe";
-        const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
+        // It runs the program by the time it is there to look at, not a copy of this one, whose
+        // handlers and masks a test would read instead.
         std::error_code error;
-        while (std::filesystem::read_symlink(exe, error).filename() != "sleep" &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(std::filesystem::read_symlink(exe, error).filename(), "sleep");
+        ASSERT_EQ(
+            std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/exe", error).filename().string(),
+            "sleep");
         const unsigned long long ignoring = signalMask(program.pid(), "SigIgn");
         for (const QuitSignal& signal : QUIT_SIGNALS) {
             const bool wanted = std::find(asked.begin(), asked.end(), signal.number) != asked.end();
