@@ -311,3 +311,19 @@ TEST(TestEntry, AKilledTestProgramLeavesNothingRunningAndTheNextOneRemovesItsFol
     EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << next.errorOutput();
     EXPECT_EQ(folders(), std::vector<std::string>{}) << "left in the temporary folder";
 }
+
+TEST(TestEntry, EveryPlaceATestWritesByDefaultIsInItsProgramsSessionFolder) {
+    // Libraries write where these name (Mesa's shader cache, fontconfig's, every temporary file):
+    // left to their defaults, in the user's home and under fixed names in the shared /tmp.
+    const char* session = std::getenv("TESSALINES_TEST_SESSION");
+    ASSERT_TRUE(session && *session);
+    const std::filesystem::path folder = session;
+    for (const char* name : {"TMPDIR", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const char* value = std::getenv(name);
+        ASSERT_TRUE(value) << name;
+        const std::filesystem::path place = value;
+        EXPECT_EQ(place.parent_path(), folder) << name;
+        EXPECT_TRUE(std::filesystem::is_directory(place)) << name;
+    }
+    EXPECT_EQ(std::filesystem::temp_directory_path().parent_path(), folder);
+}
