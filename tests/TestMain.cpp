@@ -75,26 +75,23 @@ public:
         if (inherited && runtime && std::filesystem::path(inherited) / "runtime" == runtime &&
             std::filesystem::is_directory(inherited))
             return;
+        // Where no folder can be made, one that cannot exist: nothing is found there, and nothing
+        // can be written there either. The temporary folder then stays the shared one.
+        std::string folder = "/dev/null/tessalines-session";
         std::error_code error;
         const std::filesystem::path shared = std::filesystem::temp_directory_path(error);
-        std::string folder;
         if (!error) {
             removeAbandoned(shared);
-            folder = (shared / (PREFIX + std::to_string(getpid()) + "-XXXXXX")).string();
-            if (mkdtemp(folder.data())) {
-                _folder = folder;
-                if (privateFolder(folder + "/runtime") && privateFolder(folder + "/tmp") &&
-                    privateFolder(folder + "/cache"))
+            std::string made = (shared / (PREFIX + std::to_string(getpid()) + "-XXXXXX")).string();
+            if (mkdtemp(made.data())) {
+                _folder = made;
+                if (privateFolder(made + "/runtime") && privateFolder(made + "/tmp") &&
+                    privateFolder(made + "/cache")) {
+                    folder = made;
                     setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
-                else
-                    error = std::make_error_code(std::errc::io_error);
-            } else {
-                error = std::make_error_code(std::errc::io_error);
+                }
             }
         }
-        // Where no folder can be made, none that can exist: nothing is found there, and nothing can
-        // be written there either. The temporary folder then stays the shared one.
-        if (error) folder = "/dev/null/tessalines-session";
         setenv(SESSION_GIVEN, folder.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
         setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
@@ -306,17 +303,22 @@ long hangSeconds() {
 
 // ctest starts each test program with every signal at its default action, whatever its own start:
 // started under nohup, or as a background job, the suite would still end at the hang-up or the
-// Ctrl-C meant for the terminal's jobs (a shell sends them to a job's whole process group). The quit
-// signals that the process that started this one ignores (ctest, or the test program that runs this
-// one again) are ignored here too. The tests of quit signals start their programs as a shell would
-// (harness::startOnItsOwn).
-void keepTheSuitesIgnoredQuitSignals() {
-    std::ifstream status("/proc/" + std::to_string(getppid()) + "/status");
-    unsigned long long ignored = 0;
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigIgn:", 0) == 0) ignored = std::strtoull(line.c_str() + 7, nullptr, 16);
+// Ctrl-C meant for the terminal's jobs (a shell sends them to a job's whole process group). Started
+// by ctest (its entries say so in UNDER_CTEST), a test program ignores the quit signals that ctest
+// ignores. Only then: a shell passes on what it was started with itself, and an interactive one
+// ignores SIGTERM for its own sake, not for the programs it runs. The tests of quit signals start
+// their programs as a shell would (harness::startOnItsOwn).
+constexpr const char* UNDER_CTEST = "TESSALINES_TEST_UNDER_CTEST";
+void keepCtestsIgnoredQuitSignals() {
+    const char* under = std::getenv(UNDER_CTEST);
+    const bool fromCtest = under && *under;
+    // The programs this one starts again are not ctest's.
+    unsetenv(UNDER_CTEST);
+    if (!fromCtest) return;
+    const unsigned long long ignored = harness::signalMask(getppid(), "SigIgn");
+    if (ignored == ~0ULL) return;
     for (int number : {SIGINT, SIGTERM, SIGHUP})
-        if (ignored & (1ULL << (number - 1))) std::signal(number, SIG_IGN);
+        if (harness::inMask(ignored, number)) std::signal(number, SIG_IGN);
 }
 
 bool isDeathTestChild(int argc, char** argv) {
@@ -336,7 +338,7 @@ int main(int argc, char** argv) {
         // A death test is a program its test starts, and some try how quit signals end a program.
         harness::startOnItsOwn(getppid());
     else
-        keepTheSuitesIgnoredQuitSignals();
+        keepCtestsIgnoredQuitSignals();
     // Every death test's child runs through this entry, which starts it as above.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SuiteDisplay display;

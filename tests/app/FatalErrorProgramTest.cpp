@@ -84,7 +84,7 @@ void expectAllEnd(const std::vector<pid_t>& processes) {
 // adopted ended; one that the program reaped itself, it had killed first.
 void expectAllKilled(const std::vector<pid_t>& processes) {
     for (pid_t process : processes) {
-        constexpr int REAPED_BY_THE_PROGRAM = -1;  // no wait status is
+        constexpr int REAPED_BY_THE_PROGRAM = -1;  // never a wait status
         int status = REAPED_BY_THE_PROGRAM;
         const bool ended = harness::endsWithin(process, harness::PATIENCE, &status);
         EXPECT_TRUE(ended) << "process " << process << " outlived the program";

@@ -61,6 +61,14 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status) {
     return true;
 }
 
+unsigned long long signalMask(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string label = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(label, 0) == 0) return std::stoull(line.substr(label.size()), nullptr, 16);
+    return ~0ULL;
+}
+
 bool startOnItsOwn(pid_t parent, int deathSignal) {
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_DFL);
     sigset_t none;

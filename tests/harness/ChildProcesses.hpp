@@ -33,6 +33,11 @@ public:
 // is no such process any more.
 bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr);
 
+// A signal mask of the process from its status file: field is "SigIgn" (ignored), "SigBlk"
+// (blocked) or "SigCgt" (handled); bit N - 1 stands for signal N. All bits set when it cannot be read.
+unsigned long long signalMask(pid_t pid, const char* field);
+inline bool inMask(unsigned long long mask, int number) { return mask & (1ULL << (number - 1)); }
+
 // Called in a child the test program has just forked, before anything else: the child then starts
 // as a program started from a shell does, whatever way the test program itself was started (under
 // nohup, as a background job, with signals blocked), and cannot outlive it.

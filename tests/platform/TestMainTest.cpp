@@ -130,16 +130,6 @@ private:
     std::vector<std::pair<int, struct sigaction>> _before;
 };
 
-// The mask of a process's signals named by field ("SigIgn", "SigBlk") in its status file.
-unsigned long long signalMask(pid_t pid, const std::string& field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
-    return ~0ULL;
-}
-
-bool inMask(unsigned long long mask, int number) { return mask & (1ULL << (number - 1)); }
-
 // This test program again, running the tests that filter names (disabled ones too).
 harness::ProgramOptions thisProgram(const std::string& filter) {
     harness::ProgramOptions options;
@@ -168,31 +158,37 @@ TEST(TestEntryDeathTest, DISABLED_ADeathTestStartsAsFromAShell) {
 
 }  // namespace
 
-TEST(TestEntry, KeepsTheQuitSignalsThatTheProcessStartingItIgnores) {
+TEST(TestEntry, KeepsTheQuitSignalsThatCtestIgnoresAndOnlyCtests) {
     // ctest starts every test program with each signal at its default: under nohup, or as a
     // background job, a hang-up sent to the suite's process group would end every test program.
     // The test program that starts this one again plays ctest's part, ignoring more signals than it
-    // started with (never fewer, which a hang-up of the suite's group would end it for).
-    for (std::initializer_list<int> more : {std::initializer_list<int>{}, {SIGHUP}, {SIGINT, SIGTERM, SIGHUP}}) {
-        IgnoredHere ignored(more);
-        std::string expected;
-        for (const QuitSignal& signal : QUIT_SIGNALS) {
-            struct sigaction now {};
-            sigaction(signal.number, nullptr, &now);
-            if (now.sa_handler == SIG_IGN) expected += std::string("ignores ") + signal.name + "\n";
+    // started with (never fewer, which a hang-up of the suite's group would end it for). Started by
+    // anything else (a shell, which may ignore SIGTERM for itself alone), it keeps its own start:
+    // here the defaults that a program a test starts begins with.
+    for (const bool underCtest : {true, false}) {
+        for (std::initializer_list<int> more : {std::initializer_list<int>{}, {SIGHUP}, {SIGINT, SIGTERM, SIGHUP}}) {
+            IgnoredHere ignored(more);
+            std::string expected;
+            for (const QuitSignal& signal : QUIT_SIGNALS)
+                if (underCtest && harness::inMask(harness::signalMask(getpid(), "SigIgn"), signal.number))
+                    expected += std::string("ignores ") + signal.name + "\n";
+            SCOPED_TRACE(std::string(underCtest ? "under ctest" : "not under ctest") +
+                         "; expected: " + (expected.empty() ? std::string("none") : expected));
+            harness::ProgramOptions options = thisProgram("TestEntry.DISABLED_SaysWhichQuitSignalsItIgnores");
+            if (underCtest) options.set.emplace_back("TESSALINES_TEST_UNDER_CTEST", "1");
+            harness::ProgramProcess program(options);
+            ASSERT_TRUE(program.started());
+            const std::optional<int> status = program.waitFor(harness::PATIENCE);
+            ASSERT_TRUE(status) << "still running";
+            EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0")
+                << program.output() << program.errorOutput();
+            const std::string output = program.output();
+            std::string lines;
+            for (std::size_t at = output.find("ignores "); at != std::string::npos;
+                 at = output.find("ignores ", at + 1))
+                lines += output.substr(at, output.find('\n', at) + 1 - at);
+            EXPECT_EQ(lines, expected);
         }
-        SCOPED_TRACE("ignored here: " + (expected.empty() ? std::string("none") : expected));
-        harness::ProgramProcess program(thisProgram("TestEntry.DISABLED_SaysWhichQuitSignalsItIgnores"));
-        ASSERT_TRUE(program.started());
-        const std::optional<int> status = program.waitFor(harness::PATIENCE);
-        ASSERT_TRUE(status) << "still running";
-        EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0")
-            << program.output() << program.errorOutput();
-        const std::string output = program.output();
-        std::string lines;
-        for (std::size_t at = output.find("ignores "); at != std::string::npos; at = output.find("ignores ", at + 1))
-            lines += output.substr(at, output.find('\n', at) + 1 - at);
-        EXPECT_EQ(lines, expected);
     }
 }
 
@@ -216,12 +212,12 @@ TEST(TestEntry, AProgramATestStartsBeginsAsFromAShell) {
         ASSERT_EQ(
             std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/exe", error).filename().string(),
             "sleep");
-        const unsigned long long ignoring = signalMask(program.pid(), "SigIgn");
+        const unsigned long long ignoring = harness::signalMask(program.pid(), "SigIgn");
         for (const QuitSignal& signal : QUIT_SIGNALS) {
             const bool wanted = std::find(asked.begin(), asked.end(), signal.number) != asked.end();
-            EXPECT_EQ(inMask(ignoring, signal.number), wanted) << signal.name;
+            EXPECT_EQ(harness::inMask(ignoring, signal.number), wanted) << signal.name;
         }
-        EXPECT_EQ(signalMask(program.pid(), "SigBlk"), 0u) << "signals blocked";
+        EXPECT_EQ(harness::signalMask(program.pid(), "SigBlk"), 0u) << "signals blocked";
         EXPECT_EQ(getpgid(program.pid()), program.pid()) << "in the suite's process group";
         EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/fd/0", error),
                   "/dev/null");
