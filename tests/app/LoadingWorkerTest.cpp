@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -378,6 +379,15 @@ void letTheLoadEnd() {
     g_loadMayEnd.notify_all();
 }
 
+// Whether the main thread is blocked joining the calling thread. pthread_join sleeps on a futex that
+// holds the id of the thread it waits for, and /proc shows a blocked call's number and arguments.
+bool theMainThreadJoinsThisOne() {
+    std::ifstream call("/proc/self/task/" + std::to_string(getpid()) + "/syscall");
+    std::string number, address, operation, value;
+    if (!(call >> number >> address >> operation >> value) || number != std::to_string(SYS_futex)) return false;
+    return std::stol(value, nullptr, 16) == gettid();
+}
+
 // Registered before the first worker starts, so it runs after the library's exit handler: by then
 // the worker has finished the load under way, run none of the queued ones, and ended.
 void checkTheWorkerEndedFirst() {
@@ -413,6 +423,10 @@ void removeTheFolder() {
                 [[maybe_unused]] thread_local WorkerEnd end;
                 ++g_loadsRun;
                 g_loadMayEnd.wait(false);
+                // Letting the load end is not enough: the worker would be free to take the next one
+                // before the library's handler has asked it to stop, if the main thread were slow to
+                // get there. Once the main thread joins, the stop is asked.
+                while (!theMainThreadJoinsThisOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return std::any();
             },
             "held", nullptr);
