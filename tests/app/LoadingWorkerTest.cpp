@@ -149,15 +149,31 @@ TEST_F(LoadingWorkerTest, LiveReloadAndTheWorkerDoNotTouchTheMapsTogether) {
     EXPECT_TRUE(lib->exists("r59-39", platform::AssetType::TEXT));
 }
 
+// Whether the main thread is blocked joining the thread `joined`. pthread_join sleeps on a futex that
+// holds the id of the thread it waits for, and /proc shows a blocked call's number and arguments.
+// The loader's stop asks the worker to stop, then joins it: a load that ends only once this holds
+// cannot let the worker take a queued load before the stop was asked, however slow the main thread.
+bool theMainThreadJoins(pid_t joined) {
+    std::ifstream call("/proc/self/task/" + std::to_string(getpid()) + "/syscall");
+    std::string number, address, operation, value;
+    if (!(call >> number >> address >> operation >> value) || number != std::to_string(SYS_futex)) return false;
+    return std::stol(value, nullptr, 16) == joined;
+}
+
+void waitUntilTheMainThreadJoins(pid_t joined) {
+    while (!theMainThreadJoins(joined)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 TEST_F(LoadingWorkerTest, QuittingDuringALoadWaitsForItAndStartsNoOther) {
-    std::promise<void> started, release;
+    std::promise<pid_t> started;
+    std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<int> ran{0};
     bool handled = false;
     lib->_load(
         [&, released](const std::string&) -> std::any {
             ++ran;
-            started.set_value();
+            started.set_value(gettid());
             released.wait();
             return std::string("slow");
         },
@@ -168,8 +184,8 @@ TEST_F(LoadingWorkerTest, QuittingDuringALoadWaitsForItAndStartsNoOther) {
 
     // The program quits (its end stops the loader) while the first load still runs: the end waits
     // for that load instead of destroying a running thread, and runs nothing that was queued.
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::thread releaser([&, worker = running.get()] {
+        waitUntilTheMainThreadJoins(worker);
         release.set_value();
     });
     DefaultAssetLibrary::stopWorker();
@@ -379,15 +395,6 @@ void letTheLoadEnd() {
     g_loadMayEnd.notify_all();
 }
 
-// Whether the main thread is blocked joining the calling thread. pthread_join sleeps on a futex that
-// holds the id of the thread it waits for, and /proc shows a blocked call's number and arguments.
-bool theMainThreadJoinsThisOne() {
-    std::ifstream call("/proc/self/task/" + std::to_string(getpid()) + "/syscall");
-    std::string number, address, operation, value;
-    if (!(call >> number >> address >> operation >> value) || number != std::to_string(SYS_futex)) return false;
-    return std::stol(value, nullptr, 16) == gettid();
-}
-
 // Registered before the first worker starts, so it runs after the library's exit handler: by then
 // the worker has finished the load under way, run none of the queued ones, and ended.
 void checkTheWorkerEndedFirst() {
@@ -423,10 +430,7 @@ void removeTheFolder() {
                 [[maybe_unused]] thread_local WorkerEnd end;
                 ++g_loadsRun;
                 g_loadMayEnd.wait(false);
-                // Letting the load end is not enough: the worker would be free to take the next one
-                // before the library's handler has asked it to stop, if the main thread were slow to
-                // get there. Once the main thread joins, the stop is asked.
-                while (!theMainThreadJoinsThisOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                waitUntilTheMainThreadJoins(gettid());
                 return std::any();
             },
             "held", nullptr);
