@@ -26,6 +26,7 @@
 #include "platform/media/Sound.hpp"
 #include "platform/render/BitmapData.hpp"
 #include "tests/app/ManifestText.hpp"
+#include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
@@ -149,19 +150,16 @@ TEST_F(LoadingWorkerTest, LiveReloadAndTheWorkerDoNotTouchTheMapsTogether) {
     EXPECT_TRUE(lib->exists("r59-39", platform::AssetType::TEXT));
 }
 
-// Whether the main thread is blocked joining the thread `joined`. pthread_join sleeps on a futex that
-// holds the id of the thread it waits for, and /proc shows a blocked call's number and arguments.
-// The loader's stop asks the worker to stop, then joins it: a load that ends only once this holds
-// cannot let the worker take a queued load before the stop was asked, however slow the main thread.
-bool theMainThreadJoins(pid_t joined) {
-    std::ifstream call("/proc/self/task/" + std::to_string(getpid()) + "/syscall");
-    std::string number, address, operation, value;
-    if (!(call >> number >> address >> operation >> value) || number != std::to_string(SYS_futex)) return false;
-    return std::stol(value, nullptr, 16) == joined;
-}
-
+// Returns once the main thread is blocked joining the thread `joined`: pthread_join sleeps on a futex
+// that holds the id of the thread it waits for, its third argument. The loader's stop asks the
+// worker to stop, then joins it: a load that ends only once this holds cannot let the worker take a
+// queued load before the stop was asked, however slow the main thread.
 void waitUntilTheMainThreadJoins(pid_t joined) {
-    while (!theMainThreadJoins(joined)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto joining = [joined] {
+        const std::optional<harness::BlockedCall> call = harness::blockedCall(getpid());
+        return call && call->number == SYS_futex && call->arguments[2] == static_cast<unsigned long long>(joined);
+    };
+    while (!joining()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST_F(LoadingWorkerTest, QuittingDuringALoadWaitsForItAndStartsNoOther) {

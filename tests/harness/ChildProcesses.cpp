@@ -69,6 +69,17 @@ unsigned long long signalMask(pid_t pid, const char* field) {
     return ~0ULL;
 }
 
+std::optional<BlockedCall> blockedCall(pid_t thread) {
+    // "running", "-1 sp pc" outside a call, or the number in decimal and then the arguments, the
+    // stack pointer and the program counter in hexadecimal.
+    std::ifstream file("/proc/" + std::to_string(thread) + "/syscall");
+    BlockedCall call;
+    if (!(file >> call.number) || call.number < 0) return std::nullopt;
+    for (auto& argument : call.arguments)
+        if (!(file >> std::hex >> argument)) return std::nullopt;
+    return call;
+}
+
 bool startOnItsOwn(pid_t parent, int deathSignal) {
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_DFL);
     sigset_t none;

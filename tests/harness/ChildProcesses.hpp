@@ -6,8 +6,10 @@
 //   EXPECT_TRUE(harness::endsWithin(left[0], harness::PATIENCE));
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <vector>
 
 namespace harness {
@@ -37,6 +39,15 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status = nullpt
 // (blocked) or "SigCgt" (handled); bit N - 1 stands for signal N. All bits set when it cannot be read.
 unsigned long long signalMask(pid_t pid, const char* field);
 inline bool inMask(unsigned long long mask, int number) { return mask & (1ULL << (number - 1)); }
+
+// The system call a thread is blocked in, as /proc shows it: its number (SYS_read, say) and its
+// arguments. None while the thread runs, once it is gone, or while it sleeps outside a call. thread
+// is a thread id, of this process or another: a process's id names its main thread.
+struct BlockedCall {
+    long number = -1;
+    std::array<unsigned long long, 6> arguments{};
+};
+std::optional<BlockedCall> blockedCall(pid_t thread);
 
 // Called in a child the test program has just forked, before anything else: the child then starts
 // as a program started from a shell does, whatever way the test program itself was started (under

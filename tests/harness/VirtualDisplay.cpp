@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 #if defined(TESSALINES_X11)
@@ -161,14 +160,12 @@ StalledDisplay::~StalledDisplay() {
 }
 
 bool StalledDisplay::waitsInConnect(pid_t pid, std::chrono::milliseconds limit) {
-    // The file names the system call the thread waits in.
-    const std::string syscallFile = "/proc/" + std::to_string(pid) + "/syscall";
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(syscallFile);
-        long number = -1;
-        if (!in) return false;
-        if (in >> number && number == SYS_connect) return true;
+        const std::optional<BlockedCall> call = blockedCall(pid);
+        if (call && call->number == SYS_connect) return true;
+        // Gone: it will never wait there.
+        if (!call && kill(pid, 0) != 0) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;

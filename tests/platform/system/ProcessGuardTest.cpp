@@ -14,8 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -136,14 +136,11 @@ constexpr int WAIT_CUT_SHORT = 7;
 
 // Returns once the thread of this process is seen waiting in the system call.
 void waitUntilWaitingIn(pid_t thread, long call) {
-    // The file names the system call a blocked thread waits in.
-    const std::string syscallFile = "/proc/self/task/" + std::to_string(thread) + "/syscall";
-    for (;;) {
-        std::ifstream in(syscallFile);
-        long number = -1;
-        if (in >> number && number == call) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const auto waiting = [&] {
+        const std::optional<harness::BlockedCall> now = harness::blockedCall(thread);
+        return now && now->number == call;
+    };
+    while (!waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // The main thread waits in a read that nothing will ever answer; once it is seen waiting there, a
