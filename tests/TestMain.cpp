@@ -334,11 +334,13 @@ int main(int argc, char** argv) {
     // A death test's child runs in the environment its parent's test made, from the session above.
     std::optional<PrivateSession> session;
     if (!deathTestChild) session.emplace();
-    if (deathTestChild)
+    if (deathTestChild) {
         // A death test is a program its test starts, and some try how quit signals end a program.
-        harness::startOnItsOwn(getppid());
-    else
+        // One whose test program went meanwhile has no one to report to.
+        if (!harness::startOnItsOwn(getppid())) return 127;
+    } else {
         keepCtestsIgnoredQuitSignals();
+    }
     // Every death test's child runs through this entry, which starts it as above.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SuiteDisplay display;
