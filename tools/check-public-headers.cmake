@@ -30,7 +30,9 @@ set(cairo_names "_?cairo_[A-Za-z0-9_]*|CAIRO_[A-Za-z0-9_]*")
 set(FreeType_files "/freetype2?/|/ft2build\\.h$")
 set(FreeType_names "FT_[A-Za-z0-9_]*|FREETYPE_[A-Za-z0-9_]*")
 
-file(GLOB_RECURSE headers RELATIVE ${PUBLIC_ROOT} ${PUBLIC_ROOT}/*.hpp)
+# The folder's own path taken as it is, not as a pattern: a clone's path may hold brackets.
+string(REGEX REPLACE "([][*?])" "[\\1]" public_pattern "${PUBLIC_ROOT}")
+file(GLOB_RECURSE headers RELATIVE ${PUBLIC_ROOT} ${public_pattern}/*.hpp)
 list(SORT headers)
 set(unit "")
 foreach(header IN LISTS headers)

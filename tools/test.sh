@@ -15,6 +15,5 @@ claim_build_folder build-asan
   -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
 "${as_caller[@]}" cmake --build build-asan
 "${as_caller[@]}" env ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
-  LSAN_OPTIONS="suppressions='$PWD/tools/lsan.supp':print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)"

@@ -2,16 +2,20 @@
 // Each text is read by a fresh helper process (ManifestPeak.cpp) that reports how far reading it
 // raised its peak resident memory (getrusage's high-water mark) over its idle footprint.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/DefaultAssetLibrary.hpp"
 #include "platform/media/Font.hpp"
+#include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 
 namespace {
@@ -40,16 +44,26 @@ std::string distinctEntries() {
     return text + "h";
 }
 
-// Reads the manifest in dir with the helper program, from an empty directory; the growth of its
-// peak resident memory in bytes, or -1 when the helper failed.
-long long peakGrowth(const std::filesystem::path& dir) {
+// Reads the manifest with the helper program, from an empty directory: the growth of its peak
+// resident memory in bytes, or -1 when the helper failed (and the test then says how). Started
+// without a shell, so that no path is read as shell words.
+long long peakGrowth(const std::filesystem::path& helper, const std::filesystem::path& manifest) {
     harness::ScopedDirectory empty;
-    std::string command = std::string(TESSALINES_MANIFEST_PEAK) + " '" + (dir / "manifest").string() + "'";
-    std::FILE* out = popen(command.c_str(), "r");
-    if (!out) return -1;
+    harness::ProgramOptions options;
+    options.executable = helper;
+    options.arguments = {manifest.string()};
+    options.output = harness::ProgramOptions::Output::Captured;
+    harness::ProgramProcess reader(options);
+    const auto status = reader.waitFor(harness::PATIENCE);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+        ADD_FAILURE() << "the reading child: "
+                      << (status ? harness::ProgramProcess::describe(*status) : "still running")
+                      << "; its standard error: " << reader.errorOutput();
+        return -1;
+    }
     long long growth = -1;
-    if (std::fscanf(out, "%lld", &growth) != 1) growth = -1;
-    return pclose(out) == 0 ? growth : -1;
+    std::istringstream(reader.output()) >> growth;
+    return growth;
 }
 
 TEST(ManifestMemory, EveryTextCostsAtMostSixteenBytesPerByte) {
@@ -69,14 +83,20 @@ TEST(ManifestMemory, EveryTextCostsAtMostSixteenBytesPerByte) {
         {"records nested in lists", [] { return repeated("a", "aogh", "h"); }},
         {"entries with distinct ids", distinctEntries},
     };
+    // The helper and the manifests are reached through a folder whose name a shell would split,
+    // unquote and expand, as a clone's path may be.
+    harness::ScopedDirectory dir;
+    const std::filesystem::path folder = dir.path() / "Projets d'été [2026] $HOME";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path helper = folder / "manifest peak";
+    std::filesystem::create_symlink(TESSALINES_MANIFEST_PEAK, helper);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        harness::ScopedDirectory dir;
         std::string text = c.make();
-        dir.write("manifest", text);
+        std::ofstream(folder / "manifest", std::ios::binary | std::ios::trunc) << text;
         std::size_t size = text.size();
         text = std::string();
-        long long growth = peakGrowth(dir.path());
+        long long growth = peakGrowth(helper, folder / "manifest");
         ASSERT_GE(growth, 0) << "the reading child failed";
         double perByte = static_cast<double>(growth) / static_cast<double>(size);
         EXPECT_LE(perByte, maxBytesPerByte) << growth << " bytes for " << size << " bytes of text";

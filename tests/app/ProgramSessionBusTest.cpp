@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -20,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
@@ -29,52 +31,47 @@ using harness::ProgramOptions;
 using harness::ProgramProcess;
 using harness::VirtualDisplay;
 
-extern char** environ;
-
 namespace {
 
-// A program of the bus's package (the bus, its monitor, a sender) with its standard output on a
-// pipe that the test reads, and runtime as its XDG_RUNTIME_DIR: the bus makes its folder of
-// services there, which must go with the test, not stay in the test program's session. It ends
-// with the object, killed and reaped, on every way out of the test, and with the test program
-// (harness::forkOnItsOwn).
+// Where PATH finds the program name; the name itself when it is nowhere (its start then fails).
+std::filesystem::path onPath(const std::string& name) {
+    const char* variable = std::getenv("PATH");
+    std::string_view folders = variable ? variable : "/usr/bin:/bin";
+    while (!folders.empty()) {
+        const std::size_t colon = std::min(folders.find(':'), folders.size());
+        const std::filesystem::path candidate = std::filesystem::path(folders.substr(0, colon)) / name;
+        if (colon > 0 && access(candidate.c_str(), X_OK) == 0) return candidate;
+        folders.remove_prefix(std::min(colon + 1, folders.size()));
+    }
+    return name;
+}
+
+// A program of the bus's package (the bus, its monitor, a sender), started as every program a test
+// starts (harness::ProgramProcess: on its own, ending with the test program), with its standard
+// output on a pipe that the test reads, and runtime as its XDG_RUNTIME_DIR: the bus makes its folder
+// of services there, which must go with the test, not stay in the test program's session. It ends
+// with the object, killed and reaped, on every way out of the test.
 class BusTool {
 public:
-    BusTool(std::vector<std::string> argv, const std::filesystem::path& runtime) {
+    BusTool(const std::string& name, std::vector<std::string> arguments, const std::filesystem::path& runtime) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
-        // Made before the fork: the child may only make system calls until the tool runs.
-        std::vector<char*> args;
-        for (auto& argument : argv) args.push_back(argument.data());
-        args.push_back(nullptr);
-        const std::string runtimeVariable = "XDG_RUNTIME_DIR=";
-        std::vector<std::string> settings{runtimeVariable + runtime.string()};
-        for (char** variable = environ; *variable; ++variable)
-            if (!std::string_view(*variable).starts_with(runtimeVariable)) settings.emplace_back(*variable);
-        std::vector<char*> envp;
-        for (auto& setting : settings) envp.push_back(setting.data());
-        envp.push_back(nullptr);
-        _pid = harness::forkOnItsOwn();
-        if (_pid == 0) {
-            dup2(fds[1], STDOUT_FILENO);
-            // The bus complains on standard error about limits it may not raise here.
-            const int devnull = open("/dev/null", O_WRONLY);
-            if (devnull >= 0) dup2(devnull, STDERR_FILENO);
-            execvpe(args[0], args.data(), envp.data());
-            _exit(127);
-        }
+        // The bus complains on standard error about limits it may not raise here.
+        const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ProgramOptions options;
+        options.executable = onPath(name);
+        options.arguments = std::move(arguments);
+        options.set = {{"XDG_RUNTIME_DIR", runtime.string()}};
+        options.output = ProgramOptions::Output::Given;
+        options.outputFd = fds[1];
+        options.errorFd = devnull;
+        _program.emplace(options);
         close(fds[1]);
-        if (_pid < 0)
-            close(fds[0]);
-        else
-            _output = fds[0];
+        if (devnull >= 0) close(devnull);
+        _output = fds[0];
     }
     ~BusTool() {
         if (_output >= 0) close(_output);
-        if (_pid <= 0) return;
-        kill(_pid, SIGKILL);
-        while (waitpid(_pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
     }
     BusTool(const BusTool&) = delete;
     BusTool& operator=(const BusTool&) = delete;
@@ -100,15 +97,13 @@ public:
     }
     // Waits at most limit for its end: its exit code, or -1.
     int exitCode(std::chrono::milliseconds limit) {
-        int status = 0;
-        if (_pid <= 0 || !harness::endsWithin(_pid, limit, &status)) return -1;
-        _pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto status = _program && _program->started() ? _program->waitFor(limit) : std::nullopt;
+        return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     }
     const std::string& text() const { return _text; }
 
 private:
-    pid_t _pid = -1;
+    std::optional<ProgramProcess> _program;
     int _output = -1;
     std::string _text;
 };
@@ -148,14 +143,22 @@ TEST(ProgramSessionBus, OnlyTheGameAsksTheScreensaverToStayOffAndUnderItsName) {
     if (!harness::haveProgram("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed (package dbus-daemon)";
     if (!harness::haveProgram("dbus-monitor") || !harness::haveProgram("dbus-send"))
         GTEST_SKIP() << "dbus-monitor and dbus-send are not installed (package dbus-bin)";
-    // Declared first, so removed last: the bus's socket lives here.
+    // Declared first, so removed last: the tools' runtime folder. Its path is longer than a socket's
+    // may be (108 bytes), as any folder is under a long TMPDIR: the bus's socket must not depend on
+    // it. It is an abstract one, whose name is in no folder; the bus lets in only this user's
+    // clients, as a session bus does (its EXTERNAL authentication).
     harness::ScopedDirectory folder;
+    const std::filesystem::path runtime = folder.path() / ("runtime " + std::string(120, '-'));
+    std::filesystem::create_directory(runtime);
     VirtualDisplay display;
     ASSERT_TRUE(display.name()) << "Xvfb did not start";
-    const std::string bus = "unix:path=" + (folder.path() / "bus").string();
-    BusTool daemon({"dbus-daemon", "--session", "--nofork", "--print-address", "--address=" + bus}, folder.path());
+    const std::string address =
+        "unix:abstract=/tessalines/test-bus-" + std::to_string(getpid()) + "-" + std::to_string(std::random_device()());
+    BusTool daemon("dbus-daemon", {"--session", "--nofork", "--print-address", "--address=" + address}, runtime);
     ASSERT_TRUE(daemon.readUntil("\n", harness::PATIENCE)) << "the bus did not start";
-    BusTool monitor({"dbus-monitor", "--address", bus, "--monitor"}, folder.path());
+    // The address the bus gives, with its identity.
+    const std::string bus = daemon.text().substr(0, daemon.text().find('\n'));
+    BusTool monitor("dbus-monitor", {"--address", bus, "--monitor"}, runtime);
     // Its own name, which it gives up as it becomes a monitor: from then on it sees every message.
     ASSERT_TRUE(monitor.readUntil("member=NameLost", harness::PATIENCE)) << "the monitor did not start";
 
@@ -176,8 +179,8 @@ TEST(ProgramSessionBus, OnlyTheGameAsksTheScreensaverToStayOffAndUnderItsName) {
         << "OpenGL was not asked through a window: " << errors;
     // The bus hands the monitor its messages in order: once it shows this one, it has shown every
     // message of the start.
-    BusTool marker({"dbus-send", "--bus=" + bus, "--type=signal", "/tessalines/Test", "tessalines.Test.Marker"},
-                   folder.path());
+    BusTool marker("dbus-send", {"--bus=" + bus, "--type=signal", "/tessalines/Test", "tessalines.Test.Marker"},
+                   runtime);
     ASSERT_EQ(marker.exitCode(harness::PATIENCE), 0) << "the marker could not be sent";
     ASSERT_TRUE(monitor.readUntil("member=Marker", harness::PATIENCE)) << monitor.text();
 
