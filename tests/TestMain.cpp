@@ -55,19 +55,14 @@ std::map<std::string, std::string> environment() {
 // and looks for input methods, and toolkits for the accessibility bus; not their sound server; not
 // their home, where Mesa keeps its shader cache. These variables lead there, and go first, in every
 // test program, one that a test runs again included.
-constexpr const char* SESSION_VARIABLES[] = {"DISPLAY",
-                                             "XAUTHORITY",
-                                             "WAYLAND_DISPLAY",
-                                             "WAYLAND_SOCKET",
-                                             "XDG_SESSION_TYPE",
-                                             "XDG_ACTIVATION_TOKEN",
-                                             "DESKTOP_STARTUP_ID",
-                                             "SESSION_MANAGER",
-                                             "AT_SPI_BUS_ADDRESS",
-                                             "PULSE_SERVER",
-                                             "PULSE_RUNTIME_PATH",
-                                             "PIPEWIRE_REMOTE",
-                                             "PIPEWIRE_RUNTIME_DIR"};
+constexpr const char* SESSION_VARIABLES[] = {
+    // the X display and the Wayland compositor
+    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "XDG_ACTIVATION_TOKEN",
+    "DESKTOP_STARTUP_ID",
+    // the session manager and the accessibility bus
+    "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
+    // the sound server
+    "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"};
 
 void leaveTheUsersSession() {
     for (const char* name : SESSION_VARIABLES) unsetenv(name);

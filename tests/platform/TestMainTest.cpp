@@ -326,9 +326,8 @@ TEST(TestEntry, EveryPlaceATestWritesByDefaultIsInItsProgramsSessionFolder) {
         EXPECT_EQ(place.parent_path(), folder) << name;
         EXPECT_TRUE(std::filesystem::is_directory(place)) << name;
         // Nobody else reads what the tests write, nor puts anything there.
-        EXPECT_EQ(std::filesystem::status(place).permissions() & std::filesystem::perms::all,
-                  std::filesystem::perms::owner_all)
-            << name;
+        const auto mode = static_cast<unsigned>(std::filesystem::status(place).permissions());
+        EXPECT_EQ(mode, 0700u) << name << std::oct << ": mode " << mode;
     }
     EXPECT_EQ(std::filesystem::temp_directory_path().parent_path(), folder);
 }
@@ -359,19 +358,14 @@ harness::ProgramOptions thisProgramIn(const std::filesystem::path& folder, const
 }
 
 // What leads to the user's session: none of it reaches a test.
-constexpr const char* SESSION_VARIABLES[] = {"DISPLAY",
-                                             "XAUTHORITY",
-                                             "WAYLAND_DISPLAY",
-                                             "WAYLAND_SOCKET",
-                                             "XDG_SESSION_TYPE",
-                                             "XDG_ACTIVATION_TOKEN",
-                                             "DESKTOP_STARTUP_ID",
-                                             "SESSION_MANAGER",
-                                             "AT_SPI_BUS_ADDRESS",
-                                             "PULSE_SERVER",
-                                             "PULSE_RUNTIME_PATH",
-                                             "PIPEWIRE_REMOTE",
-                                             "PIPEWIRE_RUNTIME_DIR"};
+constexpr const char* SESSION_VARIABLES[] = {
+    // the X display and the Wayland compositor
+    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "XDG_ACTIVATION_TOKEN",
+    "DESKTOP_STARTUP_ID",
+    // the session manager and the accessibility bus
+    "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
+    // the sound server
+    "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"};
 
 // Run only by the test below: the session's variables that reach a test, one line each.
 TEST(TestEntry, DISABLED_SaysWhichSessionVariablesItHas) {
