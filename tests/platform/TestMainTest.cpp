@@ -407,17 +407,19 @@ constexpr long NO_PROCESS = 99999999;
 class FolderLock {
 public:
     explicit FolderLock(const std::filesystem::path& folder)
-        : _fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+        : _fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          _held(_fd >= 0 && flock(_fd, LOCK_EX | LOCK_NB) == 0) {}
     ~FolderLock() {
         if (_fd >= 0) close(_fd);
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    bool locked() const { return _fd >= 0 && flock(_fd, LOCK_EX | LOCK_NB) == 0; }
+    bool held() const { return _held; }
 
 private:
     int _fd;
+    bool _held;
 };
 
 // A test program's start in folder, whose sweep has passed once it ends.
@@ -468,7 +470,7 @@ TEST(TestEntry, TheSweepRemovesOnlyThisUsersSessionFoldersThatNoProgramUses) {
     std::filesystem::create_directory(temporary.path() / "target");
     std::filesystem::create_directory_symlink("target", temporary.path() / (dead + "linked"));
     FolderLock lock(temporary.path() / (dead + "locked"));
-    ASSERT_TRUE(lock.locked());
+    ASSERT_TRUE(lock.held());
 
     sweep(temporary.path());
 
