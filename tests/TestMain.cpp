@@ -3,8 +3,10 @@
 // the working directory, the environment and every static service class. A test that runs far
 // longer than any test should is taken for a hang and named before the process is aborted. Nothing
 // of the session of the user who runs the suite is within a test's reach (PrivateSession).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,17 +16,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/Golden.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
@@ -47,131 +53,220 @@ std::map<std::string, std::string> environment() {
 // the user who runs it: not their display or Wayland compositor, where a window would open in front
 // of them and take the keys they type; not their session bus, where SDL keeps the screensaver off
 // and looks for input methods, and toolkits for the accessibility bus; not their sound server; not
-// their home, where Mesa keeps its shader cache. The variables that lead there go, and the ones that
-// libraries fall back on name places in a folder of this program's own in the temporary folder:
-// - runtime/, empty, so the default sockets (wayland-0, pulse/native, pipewire-0, bus) are not
-//   found, and a session bus in it that is never started (with an address given, the bus library
-//   never launches a bus of its own through the X display, which would outlive the suite);
-// - tmp/, the temporary folder of every test and program (TMPDIR), so that what a test writes there
-//   goes with the folder, and two users' runs never meet on a fixed name;
-// - cache/, the cache (XDG_CACHE_HOME).
-// The folder is removed when the program ends. One that a test program killed outright left behind
-// is removed by the next test program of the same user (its name holds its program's pid). The
-// private displays the suite starts are handed over by name: a VirtualDisplay's to the test or
-// program that uses it, and the suite's own (SuiteDisplay) as DISPLAY. Set before the first test,
-// this is the environment every test starts from.
-class PrivateSession {
+// their home, where Mesa keeps its shader cache. These variables lead there, and go first, in every
+// test program, one that a test runs again included.
+constexpr const char* SESSION_VARIABLES[] = {
+    // the X display and the Wayland compositor
+    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "XDG_ACTIVATION_TOKEN",
+    "DESKTOP_STARTUP_ID",
+    // the session manager and the accessibility bus
+    "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
+    // the sound server
+    "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"};
+
+void leaveTheUsersSession() {
+    for (const char* name : SESSION_VARIABLES) unsetenv(name);
+}
+
+// The folder of the session made by the test program that started this one.
+constexpr const char* SESSION_GIVEN = "TESSALINES_TEST_SESSION";
+
+// Whether this test program was run again by a test of another, whose session it then keeps: that
+// one removes the folder, while this one's own run may end by exit() or an abort, which would leave
+// a folder of its own behind.
+bool keepsItsStartersSession() {
+    const char* given = std::getenv(SESSION_GIVEN);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return given && runtime && std::filesystem::path(given) / "runtime" == runtime &&
+           std::filesystem::is_directory(given);
+}
+
+// A folder of this test program's own in the shared temporary folder, removed when it goes; one that
+// a crash, an abort or a SIGKILL (ctest's timeout) left behind is removed by the next test program of
+// the same user (removeAbandoned). Its program holds a lock on it for as long as it runs, which tells
+// a folder in use whatever PID namespace its program runs in: a PID alone, of a program that shares
+// the temporary folder from a container, names no process here, or another one.
+class SessionFolder {
 public:
-    PrivateSession() {
-        for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE",
-                                 "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
-                                 "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"})
-            unsetenv(name);
-        // A test program that a test runs again (the watchdog's test, a program's exit) keeps the
-        // session of the one that runs it, which removes the folder: its own run may end by exit()
-        // or an abort, which would leave a folder of its own behind.
-        const char* inherited = std::getenv(SESSION_GIVEN);
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (inherited && runtime && std::filesystem::path(inherited) / "runtime" == runtime &&
-            std::filesystem::is_directory(inherited))
+    // Made in shared; path() is empty when it could not be.
+    explicit SessionFolder(const std::filesystem::path& shared) {
+        // Made under a name the sweep passes over until it is locked, then given its own: a folder
+        // just made is never taken for an abandoned one.
+        std::string starting = (shared / (STARTING + std::string("XXXXXX"))).string();
+        if (!mkdtemp(starting.data())) return;
+        const std::filesystem::path made = starting;
+        _lock = lockedFolder(made);
+        const std::string suffix = made.filename().string().substr(std::string_view(STARTING).size());
+        const std::filesystem::path named = shared / (PREFIX + std::to_string(getpid()) + "-" + suffix);
+        std::error_code ignored;
+        if (_lock < 0 || renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) {
+            std::filesystem::remove(made, ignored);
             return;
-        // Where no folder can be made, one that cannot exist: nothing is found there, and nothing
-        // can be written there either. The temporary folder then stays the shared one.
-        std::string folder = "/dev/null/tessalines-session";
-        std::error_code error;
-        const std::filesystem::path shared = std::filesystem::temp_directory_path(error);
-        if (!error) {
-            removeAbandoned(shared);
-            std::string made = (shared / (PREFIX + std::to_string(getpid()) + "-XXXXXX")).string();
-            if (mkdtemp(made.data())) {
-                _folder = made;
-                if (privateFolder(made + "/runtime") && privateFolder(made + "/tmp") &&
-                    privateFolder(made + "/cache")) {
-                    folder = made;
-                    setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
-                }
+        }
+        for (const char* place : {"runtime", "tmp", "cache"}) {
+            if (mkdir((named / place).c_str(), 0700) != 0) {
+                std::filesystem::remove_all(named, ignored);
+                return;
             }
         }
-        setenv(SESSION_GIVEN, folder.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
-        const std::string bus = "unix:path=" + folder + "/runtime/bus";
-        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-        // SDL reaches IBus through a file named by this variable, other clients through the address
-        // it holds: either way nothing is there.
-        setenv("IBUS_ADDRESS", bus.c_str(), 1);
-        // A toolkit's accessibility bridge would look for that bus on the session bus and warn on
-        // standard error that it is not there.
-        setenv("NO_AT_BRIDGE", "1", 1);
-        // No test plays sound, and SDL's other audio drivers reach the sound server or the sound card.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        _path = named;
     }
-    ~PrivateSession() {
+    ~SessionFolder() {
         std::error_code ignored;
-        if (!_folder.empty()) std::filesystem::remove_all(_folder, ignored);
+        if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
+        if (_lock >= 0) close(_lock);
     }
-    PrivateSession(const PrivateSession&) = delete;
-    PrivateSession& operator=(const PrivateSession&) = delete;
+    SessionFolder(const SessionFolder&) = delete;
+    SessionFolder& operator=(const SessionFolder&) = delete;
 
-    // The folder of the session made by the test program that started this one.
-    static constexpr const char* SESSION_GIVEN = "TESSALINES_TEST_SESSION";
+    const std::filesystem::path& path() const { return _path; }
 
-private:
-    static constexpr const char* PREFIX = "tessalines-session-";
-
-    static bool privateFolder(const std::string& path) { return mkdir(path.c_str(), 0700) == 0; }
-
-    // Removes the session folders of this user's test programs that are no longer running: a crash,
-    // an abort or a SIGKILL (ctest's timeout) ends a program before it removes its own.
+    // Removes the session folders in shared that no test program uses any more: those of this user
+    // whose lock is free and whose name's PID runs in no process here. A folder whose PID runs keeps
+    // its place even when unlocked, as a test program of an older build, which takes no lock, would
+    // have it; a dead one whose PID was taken again waits for a later run. A folder that a program
+    // killed between making and locking it left under its first name goes once a minute old.
     static void removeAbandoned(const std::filesystem::path& shared) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(shared, error)) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind(PREFIX, 0) != 0) continue;
-            char* end = nullptr;
-            const long pid = std::strtol(name.c_str() + std::string_view(PREFIX).size(), &end, 10);
+            const bool starting = name.rfind(STARTING, 0) == 0;
+            long pid = 0;
+            if (!starting && !(pid = pidIn(name))) continue;
+            // Neither a link (to anything of anyone's) nor another user's folder; read from the open
+            // folder itself, which the lock below is then taken on.
+            const int fd = open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
             struct stat about {};
-            if (pid <= 0 || *end != '-' || lstat(entry.path().c_str(), &about) != 0 || !S_ISDIR(about.st_mode) ||
-                about.st_uid != getuid())
-                continue;
-            // A pid taken again by another process keeps the folder until a later run.
-            if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+            const bool abandoned = fstat(fd, &about) == 0 && about.st_uid == getuid() &&
+                                   flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                                   (starting ? std::time(nullptr) - about.st_mtime > STARTING_SECONDS
+                                             : kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+            // Removed under the lock, which another sweep then cannot take.
             std::error_code ignored;
-            std::filesystem::remove_all(entry.path(), ignored);
+            if (abandoned) std::filesystem::remove_all(entry.path(), ignored);
+            close(fd);
         }
     }
 
-    std::filesystem::path _folder;
+private:
+    static constexpr const char* PREFIX = "tessalines-session-";
+    static constexpr const char* STARTING = "tessalines-starting-";
+    static constexpr long STARTING_SECONDS = 60;
+
+    // A folder's own lock, held through a descriptor that no program started from here inherits.
+    static int lockedFolder(const std::filesystem::path& folder) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // The PID in a session folder's name ("tessalines-session-PID-XXXXXX"); 0 for any other name.
+    static long pidIn(const std::string& name) {
+        if (name.rfind(PREFIX, 0) != 0) return 0;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + std::string_view(PREFIX).size(), &end, 10);
+        return pid > 0 && *end == '-' ? pid : 0;
+    }
+
+    int _lock = -1;
+    std::filesystem::path _path;
+};
+
+// Names the places that libraries fall back on in folder:
+// - runtime/, empty, so the default sockets (wayland-0, pulse/native, pipewire-0, bus) are not
+//   found, and a session bus in it that is never started (with an address given, the bus library
+//   never launches a bus of its own through the X display, which would outlive the suite);
+// - cache/, the cache (XDG_CACHE_HOME).
+void nameThePlacesIn(const std::string& folder) {
+    setenv(SESSION_GIVEN, folder.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
+    const std::string bus = "unix:path=" + folder + "/runtime/bus";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    // SDL reaches IBus through a file named by this variable, other clients through the address it
+    // holds: either way nothing is there.
+    setenv("IBUS_ADDRESS", bus.c_str(), 1);
+    // A toolkit's accessibility bridge would look for that bus on the session bus and warn on
+    // standard error that it is not there.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    // No test plays sound, and SDL's other audio drivers reach the sound server or the sound card.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// Nothing of the user's session within a test's reach, and every place a test or a program it starts
+// writes by default in a folder of this test program's own (SessionFolder): its tmp/ is the
+// temporary folder of every test and program (TMPDIR), so that what a test writes there goes with
+// the folder, and two users' runs never meet on a fixed name. The private displays the suite starts
+// are handed over by name: a VirtualDisplay's to the test or program that uses it, and the suite's
+// own (SuiteDisplay) as DISPLAY. Set before the first test, this is the environment every test
+// starts from.
+class PrivateSession {
+public:
+    PrivateSession() {
+        leaveTheUsersSession();
+        if (keepsItsStartersSession()) return;
+        std::error_code error;
+        const std::filesystem::path shared = std::filesystem::temp_directory_path(error);
+        if (!error) {
+            SessionFolder::removeAbandoned(shared);
+            _folder.emplace(shared);
+        }
+        if (_folder && !_folder->path().empty()) {
+            setenv("TMPDIR", (_folder->path() / "tmp").c_str(), 1);
+            nameThePlacesIn(_folder->path().string());
+        } else {
+            // A folder that cannot exist: nothing is found there, and nothing can be written there
+            // either. The temporary folder stays the shared one.
+            nameThePlacesIn("/dev/null/tessalines-session");
+        }
+    }
+    PrivateSession(const PrivateSession&) = delete;
+    PrivateSession& operator=(const PrivateSession&) = delete;
+
+private:
+    std::optional<SessionFolder> _folder;
 };
 
 // The X display of a whole test program, when ctest asks for one (the back-end suites drawn through
 // SDL's OpenGL renderer): TESSALINES_TEST_XVFB gives its screen ("1280x720x24"), and the server's name
 // becomes DISPLAY for every test and the programs they start. It ends with the program, or with the
-// test program's end however that comes (harness::VirtualDisplay). A machine without Xvfb skips the
-// program with ctest's skip code instead of passing it.
+// test program's end however that comes (harness::VirtualDisplay). A machine without Xvfb, or whose
+// Xvfb does not start, skips the program with ctest's skip code instead of passing it; a screen that
+// is not one is the mistake of whoever gave it, and fails the program.
 class SuiteDisplay {
 public:
     static constexpr const char* ASKED = "TESSALINES_TEST_XVFB";
     static constexpr int SKIPPED = 77;
+    static constexpr int MISTAKEN = 1;
 
-    // False after saying why, when a display was asked for and none could be started.
-    bool start() {
+    // None when the program goes on; else the code it ends with, after saying why.
+    std::optional<int> start() {
         const char* screen = std::getenv(ASKED);
-        if (!screen || !*screen) return true;
+        if (!screen || !*screen) return std::nullopt;
         const std::string size = screen;
-        // Programs run again by a test keep this display, not a server of their own.
+        // Programs run again by a test start no server of their own. Nor do they keep this one: the
+        // session's variables, DISPLAY among them, go first in every test program.
         unsetenv(ASKED);
+        if (!std::regex_match(size, std::regex("[1-9][0-9]*x[1-9][0-9]*x[1-9][0-9]*"))) {
+            std::fprintf(stderr, "%s is \"%s\", not a screen WIDTHxHEIGHTxDEPTH such as 1280x720x24\n", ASKED,
+                         size.c_str());
+            return MISTAKEN;
+        }
         if (!harness::VirtualDisplay::available()) {
             std::fputs("SKIPPED: Xvfb is not installed (tools/install-deps.sh --test installs it)\n", stderr);
-            return false;
+            return SKIPPED;
         }
         _display.emplace(size);
         if (!_display->name()) {
-            std::fputs("SKIPPED: Xvfb did not start\n", stderr);
-            return false;
+            std::fprintf(stderr, "SKIPPED: Xvfb did not start; it said:\n%s\n", _display->errorOutput().c_str());
+            return SKIPPED;
         }
         setenv("DISPLAY", _display->name()->c_str(), 1);
-        return true;
+        return std::nullopt;
     }
 
 private:
@@ -327,6 +422,46 @@ bool isDeathTestChild(int argc, char** argv) {
     return false;
 }
 
+// Every test program names itself here for its death tests' children: a child cannot tell from its
+// parent whether the test program that started it is still there, since an orphan's parent is
+// whoever adopted it.
+constexpr const char* TEST_PROGRAM = "TESSALINES_TEST_PROGRAM_PID";
+
+// The test program that started this death test's child; 0 when none said so.
+pid_t startingTestProgram() {
+    const char* given = std::getenv(TEST_PROGRAM);
+    if (!given || !*given) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(given, &end, 10);
+    return *end == '\0' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// A test that did not fail leaves no failure picture behind: a person who finds one would look for a
+// failure that never happened. Every such picture is written through harness::keepFailurePicture,
+// which tells which were written since it was last asked; those that a test which did not fail
+// leaves at its end fail the test program, each named with its test.
+class FailurePicturesOfPassingTests : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override { harness::takeKeptFailurePictures(); }
+    void OnTestEnd(const testing::TestInfo& test) override {
+        for (const std::filesystem::path& picture : harness::takeKeptFailurePictures()) {
+            std::error_code ignored;
+            if (!test.result()->Failed() && std::filesystem::exists(picture, ignored))
+                _left.push_back(std::string(test.test_suite_name()) + "." + test.name() +
+                                " did not fail, yet left the failure picture " + picture.string());
+        }
+    }
+
+    // Says on standard error which tests left one; false when any did.
+    bool noneLeft() const {
+        for (const std::string& line : _left) std::fprintf(stderr, "*** %s\n", line.c_str());
+        return _left.empty();
+    }
+
+private:
+    std::vector<std::string> _left;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,18 +471,24 @@ int main(int argc, char** argv) {
     if (!deathTestChild) session.emplace();
     if (deathTestChild) {
         // A death test is a program its test starts, and some try how quit signals end a program.
-        // One whose test program went meanwhile has no one to report to.
-        if (!harness::startOnItsOwn(getppid())) return 127;
+        // One whose test program went before the child could tie its end to it has no one to report
+        // to, and would run on for ever.
+        const pid_t testProgram = startingTestProgram();
+        if (testProgram <= 0 || !harness::startOnItsOwn(testProgram)) return 127;
     } else {
         keepCtestsIgnoredQuitSignals();
+        setenv(TEST_PROGRAM, std::to_string(getpid()).c_str(), 1);
     }
     // Every death test's child runs through this entry, which starts it as above.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SuiteDisplay display;
-    if (!deathTestChild && !display.start()) return SuiteDisplay::SKIPPED;
+    if (!deathTestChild)
+        if (const std::optional<int> end = display.start()) return *end;
     testing::InitGoogleTest(&argc, argv);
     testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new Isolation);
+    auto* pictures = new FailurePicturesOfPassingTests;
+    listeners.Append(pictures);
     Watchdog* watchdog = nullptr;
     if (const long seconds = hangSeconds(); seconds > 0 && !deathTestChild) {
         watchdog = new Watchdog(std::chrono::seconds(seconds));
@@ -356,5 +497,6 @@ int main(int argc, char** argv) {
     const int result = RUN_ALL_TESTS();
     // Its thread is joined before the process ends.
     if (watchdog) delete listeners.Release(watchdog);
+    if (!pictures->noneLeft() && result == 0) return 1;
     return result;
 }

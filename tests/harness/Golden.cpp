@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "platform/core/ByteArray.hpp"
 #include "platform/media/ImageDecoder.hpp"
@@ -17,7 +19,14 @@ namespace harness {
 namespace {
 
 ::testing::AssertionResult compareWithFile(const Picture& actual, const std::string& path, const std::string& name,
-                                           const std::string& variant, int tolerance, int outliers, bool writeDiff);
+                                           const std::string& variant, int tolerance, int outliers,
+                                           const std::string& diffFolder);
+::testing::AssertionResult matchesReferenceIn(const std::string& folder, const std::string& diffFolder,
+                                              const Picture& actual, const std::string& name,
+                                              const std::string& variant, int tolerance, int outliers);
+
+std::mutex keptMutex;
+std::vector<std::filesystem::path> kept;
 
 }  // namespace
 
@@ -35,35 +44,56 @@ bool writePng(const Picture& picture, const std::string& path) {
     return stbi_write_png(path.c_str(), picture.width, picture.height, 4, rgba.data(), picture.width * 4) != 0;
 }
 
+bool keepFailurePicture(const Picture& picture, const std::filesystem::path& path) {
+    {
+        std::lock_guard lock(keptMutex);
+        kept.push_back(path);
+    }
+    return writePng(picture, path.string());
+}
+
+std::vector<std::filesystem::path> takeKeptFailurePictures() {
+    std::lock_guard lock(keptMutex);
+    return std::exchange(kept, {});
+}
+
 std::string keepForALook(const Picture& picture, const std::string& name) {
     const std::string path = std::string(TESSALINES_DIFF_DIR) + "/" + name + ".png";
-    return writePng(picture, path) ? "the picture: " + path : "the picture could not be written to " + path;
+    return keepFailurePicture(picture, path) ? "the picture: " + path : "the picture could not be written to " + path;
 }
 
 ::testing::AssertionResult matchesGolden(const Picture& actual, const std::string& name, const std::string& variant,
                                          int tolerance, int outliers) {
-    return matchesGoldenIn(TESSALINES_GOLDEN_DIR, actual, name, variant, tolerance, outliers);
+    return matchesReferenceIn(TESSALINES_GOLDEN_DIR, TESSALINES_DIFF_DIR, actual, name, variant, tolerance, outliers);
 }
 
 ::testing::AssertionResult matchesGoldenIn(const std::string& folder, const Picture& actual, const std::string& name,
                                            const std::string& variant, int tolerance, int outliers) {
+    return matchesReferenceIn(folder, folder, actual, name, variant, tolerance, outliers);
+}
+
+namespace {
+
+// An empty diffFolder: a mismatch writes no diff picture.
+::testing::AssertionResult matchesReferenceIn(const std::string& folder, const std::string& diffFolder,
+                                              const Picture& actual, const std::string& name,
+                                              const std::string& variant, int tolerance, int outliers) {
     const std::string path = folder + "/" + name + ".png";
     const char* update = std::getenv("TESSALINES_UPDATE_GOLDEN");
     if (!update || std::string(update) != "1")
-        return compareWithFile(actual, path, name, variant, tolerance, outliers, true);
+        return compareWithFile(actual, path, name, variant, tolerance, outliers, diffFolder);
     // Every back end updates the same reference in turn, and they may differ within the tolerance:
     // a reference that already passes stays as it is, so an update rewrites only the pictures that
     // a change drew differently, and the back end that drew first keeps them.
-    if (compareWithFile(actual, path, name, variant, tolerance, outliers, false))
+    if (compareWithFile(actual, path, name, variant, tolerance, outliers, ""))
         return ::testing::AssertionSuccess() << path << " unchanged";
     if (!writePng(actual, path)) return ::testing::AssertionFailure() << "cannot write " << path;
     return ::testing::AssertionSuccess() << "rewrote " << path;
 }
 
-namespace {
-
 ::testing::AssertionResult compareWithFile(const Picture& actual, const std::string& path, const std::string& name,
-                                           const std::string& variant, int tolerance, int outliers, bool writeDiff) {
+                                           const std::string& variant, int tolerance, int outliers,
+                                           const std::string& diffFolder) {
     auto bytes = platform::ByteArray::readFile(path);
     if (!bytes)
         return ::testing::AssertionFailure()
@@ -101,10 +131,9 @@ namespace {
         }
     }
     if (bad <= outliers) return ::testing::AssertionSuccess();
-    if (!writeDiff) return ::testing::AssertionFailure() << name << ": " << bad << " pixels differ";
-    std::string diffPath =
-        std::string(TESSALINES_DIFF_DIR) + "/" + name + (variant.empty() ? "" : "_" + variant) + ".diff.png";
-    writePng(diff, diffPath);
+    if (diffFolder.empty()) return ::testing::AssertionFailure() << name << ": " << bad << " pixels differ";
+    std::string diffPath = diffFolder + "/" + name + (variant.empty() ? "" : "_" + variant) + ".diff.png";
+    keepFailurePicture(diff, diffPath);
     std::ostringstream at;
     at << std::hex << expected.pixels[static_cast<std::size_t>(firstY) * w + firstX] << " expected, "
        << actual.pixels[static_cast<std::size_t>(firstY) * w + firstX] << " drawn";

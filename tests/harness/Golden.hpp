@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,20 @@ struct Picture {
 // variant names the diff picture apart (the back end that drew it) and may be empty.
 ::testing::AssertionResult matchesGolden(const Picture& actual, const std::string& name,
                                          const std::string& variant = "", int tolerance = 2, int outliers = 0);
-// The same with the references in folder (the tests of the comparison itself).
+// The same with the references in folder, where a mismatch writes its diff picture too (the tests
+// of the comparison itself, whose mismatches are meant).
 ::testing::AssertionResult matchesGoldenIn(const std::string& folder, const Picture& actual, const std::string& name,
                                            const std::string& variant = "", int tolerance = 2, int outliers = 0);
 
 // Writes picture as a PNG; false when the file cannot be written.
 bool writePng(const Picture& picture, const std::string& path);
+
+// Writes a picture kept for the person who looks into a failure at path, making its folder: the one
+// way every failure picture is written (the diff pictures, keepForALook). Each is remembered for
+// takeKeptFailurePictures, so that the test entry can tell a test that did not fail yet left one.
+bool keepFailurePicture(const Picture& picture, const std::filesystem::path& path);
+// The paths of the failure pictures written since the last call (from any thread), in their order.
+std::vector<std::filesystem::path> takeKeptFailurePictures();
 
 // Writes a picture that a failed test shows to the person who runs it, beside the diff pictures
 // under the build tree, as name.png: the message to add to the failure, with its path.

@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #if defined(TESSALINES_X11)
@@ -33,6 +36,13 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     // Made before the fork: the child may only make system calls until it runs Xvfb.
     std::string fd = std::to_string(fds[1]);
+    // The server's own words on standard error, kept for a start that fails.
+    static std::atomic<int> counter{0};
+    std::error_code error;
+    _errorFile = std::filesystem::temp_directory_path(error) /
+                 ("tessalines-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    int errors = error ? -1 : open(_errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (errors < 0) errors = open("/dev/null", O_WRONLY | O_CLOEXEC);
     // SIGTERM, not SIGKILL, when the test program goes: the server then removes its socket file
     // from /tmp/.X11-unix. Its own process group also keeps it from a hang-up sent to the suite's,
     // which would make it start over and drop every client.
@@ -40,10 +50,8 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     if (_pid == 0) {
         fcntl(fds[1], F_SETFD, 0);
         int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) {
-            dup2(devnull, STDOUT_FILENO);
-            dup2(devnull, STDERR_FILENO);
-        }
+        if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
+        if (errors >= 0) dup2(errors, STDERR_FILENO);
         // Without -noreset the server starts over whenever its last client leaves, and a client that
         // connects meanwhile is refused: the first client is often a short one (the program's
         // question to OpenGL, this object's own check below), and on a loaded machine the next
@@ -53,6 +61,7 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
         _exit(127);
     }
     close(fds[1]);
+    if (errors >= 0) close(errors);
     if (_pid < 0) {
         close(fds[0]);
         return;
@@ -120,6 +129,15 @@ void VirtualDisplay::stop() {
 VirtualDisplay::~VirtualDisplay() {
     stop();
     if (_reservation >= 0) close(_reservation);
+    std::error_code ignored;
+    if (!_errorFile.empty()) std::filesystem::remove(_errorFile, ignored);
+}
+
+std::string VirtualDisplay::errorOutput() const {
+    std::ifstream in(_errorFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 StalledDisplay::StalledDisplay() {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     static bool available();
     // ":N" once the server accepts connections; none when it did not start.
     const std::optional<std::string>& name() const { return _name; }
+    // What the server wrote on standard error so far: why it did not start, when it did not.
+    std::string errorOutput() const;
     // The server's process, for a test that stops it (SIGSTOP) as a server that stops answering.
     pid_t pid() const { return _pid; }
     // Ends the server (as a user ending it would, with SIGTERM) and waits for it. Its display number
@@ -35,6 +38,7 @@ private:
     pid_t _pid = -1;
     int _reservation = -1;  // the socket that keeps the number from other servers
     std::optional<std::string> _name;
+    std::filesystem::path _errorFile;  // in the temporary folder, removed with the object
 };
 
 // A display whose connect never finishes: its queue of connections waiting to be accepted is full

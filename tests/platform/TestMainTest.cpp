@@ -1,7 +1,10 @@
 // The test entry that every test program shares (tests/TestMain.cpp), tried in the platform's
 // program, the quickest to start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/Golden.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
@@ -320,6 +325,335 @@ TEST(TestEntry, EveryPlaceATestWritesByDefaultIsInItsProgramsSessionFolder) {
         const std::filesystem::path place = value;
         EXPECT_EQ(place.parent_path(), folder) << name;
         EXPECT_TRUE(std::filesystem::is_directory(place)) << name;
+        // Nobody else reads what the tests write, nor puts anything there.
+        const auto mode = static_cast<unsigned>(std::filesystem::status(place).permissions());
+        EXPECT_EQ(mode, 0700u) << name << std::oct << ": mode " << mode;
     }
     EXPECT_EQ(std::filesystem::temp_directory_path().parent_path(), folder);
+}
+
+namespace {
+
+// How a program run to its end ended, and what it wrote.
+struct Ran {
+    std::string status;  // ProgramProcess::describe, or "still running"
+    std::string output;
+    std::string errors;
+};
+
+Ran runToItsEnd(const harness::ProgramOptions& options) {
+    harness::ProgramProcess program(options);
+    if (!program.started()) return {"not started", "", ""};
+    const std::optional<int> status = program.waitFor(harness::PATIENCE);
+    return {status ? harness::ProgramProcess::describe(*status) : "still running", program.output(),
+            program.errorOutput()};
+}
+
+// This test program again, making its own session in folder instead of keeping this one's.
+harness::ProgramOptions thisProgramIn(const std::filesystem::path& folder, const std::string& filter) {
+    harness::ProgramOptions options = thisProgram(filter);
+    options.set.emplace_back("TMPDIR", folder.string());
+    options.unset.push_back("TESSALINES_TEST_SESSION");
+    return options;
+}
+
+// What leads to the user's session: none of it reaches a test.
+constexpr const char* SESSION_VARIABLES[] = {
+    // the X display and the Wayland compositor
+    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "XDG_ACTIVATION_TOKEN",
+    "DESKTOP_STARTUP_ID",
+    // the session manager and the accessibility bus
+    "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
+    // the sound server
+    "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"};
+
+// Run only by the test below: the session's variables that reach a test, one line each.
+TEST(TestEntry, DISABLED_SaysWhichSessionVariablesItHas) {
+    for (const char* name : SESSION_VARIABLES)
+        if (const char* value = std::getenv(name)) std::printf("has %s=%s\n", name, value);
+}
+
+}  // namespace
+
+TEST(TestEntry, NoVariableOfTheUsersSessionReachesATest) {
+    // A desktop's session, as a contributor's terminal has it.
+    harness::ScopedDirectory temporary;
+    std::vector<std::pair<std::string, std::string>> desktop;
+    for (const char* name : SESSION_VARIABLES) desktop.emplace_back(name, std::string(":0-") + name);
+    // Whether the test program keeps the session of the one that runs it, or makes its own.
+    for (const bool ownSession : {false, true}) {
+        SCOPED_TRACE(ownSession ? "its own session" : "the session of the one that runs it");
+        harness::ProgramOptions options = ownSession
+                                              ? thisProgramIn(temporary.path(), "TestEntry.DISABLED_SaysWhichSession*")
+                                              : thisProgram("TestEntry.DISABLED_SaysWhichSession*");
+        options.set.insert(options.set.end(), desktop.begin(), desktop.end());
+        const Ran ran = runToItsEnd(options);
+        EXPECT_EQ(ran.status, "exit code 0") << ran.errors;
+        EXPECT_NE(ran.output.find("[  PASSED  ] 1 test"), std::string::npos) << ran.output;
+        std::string reached;
+        for (std::size_t at = ran.output.find("has "); at != std::string::npos; at = ran.output.find("has ", at + 1))
+            reached += ran.output.substr(at, ran.output.find('\n', at) + 1 - at);
+        EXPECT_EQ(reached, "");
+    }
+}
+
+namespace {
+
+// Beyond the kernel's largest PID (PID_MAX_LIMIT, 2^22): no process runs with it.
+constexpr long NO_PROCESS = 99999999;
+
+// Holds the lock that a running test program holds on its session folder, as one running in another
+// PID namespace would: its PID names no process here.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : _fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          _held(_fd >= 0 && flock(_fd, LOCK_EX | LOCK_NB) == 0) {}
+    ~FolderLock() {
+        if (_fd >= 0) close(_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool held() const { return _held; }
+
+private:
+    int _fd;
+    bool _held;
+};
+
+// A test program's start in folder, whose sweep has passed once it ends.
+void sweep(const std::filesystem::path& folder) {
+    const Ran ran = runToItsEnd(thisProgramIn(folder, "-*"));
+    EXPECT_EQ(ran.status, "exit code 0") << ran.errors;
+}
+
+// A session folder as a test program leaves it: a file in it.
+void sessionFolder(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "tmp");
+    std::ofstream(folder / "tmp" / "left") << "left";
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(TestEntry, TheSweepRemovesOnlyThisUsersSessionFoldersThatNoProgramUses) {
+    harness::ScopedDirectory temporary;
+    const std::string dead = "tessalines-session-" + std::to_string(NO_PROCESS) + "-";
+    struct Folder {
+        std::string name;
+        const char* what;
+        bool kept;
+    };
+    const Folder folders[] = {
+        {dead + "gone00", "of a program that no longer runs", false},
+        {dead + "locked", "of a program that runs in another PID namespace: its PID is none here", true},
+        {"tessalines-session-" + std::to_string(getpid()) + "-nolock", "whose PID runs, unlocked", true},
+        {"tessalines-session-" + std::to_string(NO_PROCESS), "with no suffix", true},
+        {"tessalines-session-none-abcdef", "with no PID", true},
+        {"tessalines-test-" + std::to_string(NO_PROCESS) + "-0", "of another prefix", true},
+        {"unrelated", "of someone else", true},
+        {"tessalines-starting-fresh0", "just made, not locked yet", true},
+        {"tessalines-starting-oldone", "left unlocked under its first name a while ago", false},
+    };
+    for (const Folder& folder : folders) sessionFolder(temporary.path() / folder.name);
+    const auto aWhileAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    std::filesystem::last_write_time(temporary.path() / "tessalines-starting-oldone", aWhileAgo);
+    // A link with a dead program's name, to a folder of the user's.
+    std::filesystem::create_directory(temporary.path() / "target");
+    std::filesystem::create_directory_symlink("target", temporary.path() / (dead + "linked"));
+    FolderLock lock(temporary.path() / (dead + "locked"));
+    ASSERT_TRUE(lock.held());
+
+    sweep(temporary.path());
+
+    for (const Folder& folder : folders)
+        EXPECT_EQ(std::filesystem::exists(temporary.path() / folder.name / "tmp" / "left"), folder.kept)
+            << "the folder " << folder.what << ": " << folder.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(temporary.path() / (dead + "linked")));
+    EXPECT_TRUE(std::filesystem::is_directory(temporary.path() / "target"));
+}
+
+TEST(TestEntry, TheSweepLeavesAnotherUsersAbandonedFolder) {
+    if (getuid() != 0) GTEST_SKIP() << "only root can make a folder of another user's";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "no user nobody to own the folder";
+    harness::ScopedDirectory temporary;
+    const std::filesystem::path folder =
+        temporary.path() / ("tessalines-session-" + std::to_string(NO_PROCESS) + "-nobody");
+    sessionFolder(folder);
+    for (const auto& path : {folder, folder / "tmp", folder / "tmp" / "left"})
+        ASSERT_EQ(lchown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << path;
+
+    sweep(temporary.path());
+
+    EXPECT_TRUE(std::filesystem::exists(folder / "tmp" / "left"));
+}
+
+namespace {
+
+// Run only by the test below: a test that runs until SIGUSR1 comes, and then finds its temporary
+// folder still there. It says where that is, then that it is ready.
+TEST(TestEntry, DISABLED_RunsUntilSigusr1) {
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &usr1, nullptr);
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    std::printf("temporary %s\n", temporary.c_str());
+    std::fflush(stdout);
+    const char* ready = std::getenv("TESSALINES_READY_FD");
+    ASSERT_TRUE(ready);
+    ASSERT_EQ(write(std::atoi(ready), "ready\n", 6), 6);
+    // Only SIGUSR1 is expected to end the wait; the alarm bounds one that never comes.
+    alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));
+    int number = 0;
+    sigwait(&usr1, &number);
+    alarm(0);
+    EXPECT_TRUE(std::filesystem::is_directory(temporary));
+    EXPECT_TRUE(std::ofstream(temporary / "written") << "written");
+}
+
+}  // namespace
+
+TEST(TestEntry, ATestProgramThatStartsBesideARunningOneLeavesItsFolder) {
+    harness::ScopedDirectory temporary;
+    harness::ProgramOptions options = thisProgramIn(temporary.path(), "TestEntry.DISABLED_RunsUntilSigusr1");
+    options.signalReady = true;
+    harness::ProgramProcess running(options);
+    ASSERT_TRUE(running.started());
+    ASSERT_TRUE(running.waitForReady(harness::PATIENCE)) << running.output() << running.errorOutput();
+    const std::vector<std::string> before = namesIn(temporary.path());
+    ASSERT_EQ(before.size(), 1u) << testing::PrintToString(before);
+
+    sweep(temporary.path());
+
+    EXPECT_EQ(namesIn(temporary.path()), before) << "the running program's folder";
+    running.signal(SIGUSR1);
+    const std::optional<int> status = running.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << running.output() << running.errorOutput();
+    EXPECT_EQ(namesIn(temporary.path()), std::vector<std::string>{}) << "left in the temporary folder";
+}
+
+TEST(TestEntry, AScreenAskedForWhereNoXvfbStartsSkipsTheProgram) {
+    harness::ScopedDirectory bin;
+    // An Xvfb that cannot start, with its own words for why.
+    std::filesystem::create_directory(bin.path() / "failing");
+    bin.write("failing/Xvfb", "#!/bin/sh\necho 'Fatal server error: no screens found, says this Xvfb' >&2\nexit 1\n");
+    std::filesystem::permissions(bin.path() / "failing" / "Xvfb", std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(bin.path() / "none");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::vector<std::string> said;
+    };
+    for (const Case& c :
+         {Case{"no Xvfb on the PATH", (bin.path() / "none").string(), {"SKIPPED: Xvfb is not installed"}},
+          Case{"an Xvfb that does not start",
+               (bin.path() / "failing").string(),
+               {"SKIPPED: Xvfb did not start", "no screens found, says this Xvfb"}}}) {
+        SCOPED_TRACE(c.what);
+        harness::ProgramOptions options = thisProgram("-*");
+        options.set = {{"TESSALINES_TEST_XVFB", "640x480x24"}, {"PATH", c.path}};
+        const Ran ran = runToItsEnd(options);
+        // ctest's skip: exit 0 would have ctest call every test of the program passed.
+        EXPECT_EQ(ran.status, "exit code 77") << ran.errors;
+        for (const std::string& words : c.said) EXPECT_NE(ran.errors.find(words), std::string::npos) << ran.errors;
+    }
+}
+
+TEST(TestEntry, AScreenThatIsNotOneFailsTheProgram) {
+    for (const char* screen : {"yes", "1280x720", "1280x720x", "x720x24", "0x720x24", "1280X720X24", "1280x720x24 "}) {
+        SCOPED_TRACE(screen);
+        harness::ProgramOptions options = thisProgram("-*");
+        options.set = {{"TESSALINES_TEST_XVFB", screen}};
+        const Ran ran = runToItsEnd(options);
+        EXPECT_EQ(ran.status, "exit code 1") << ran.errors;
+        EXPECT_NE(ran.errors.find(std::string("TESSALINES_TEST_XVFB is \"") + screen + "\", not a screen"),
+                  std::string::npos)
+            << ran.errors;
+    }
+}
+
+namespace {
+
+// Run only by hand below, as a death test's child: gtest's child finds its statement by file, line
+// and count, which the test gives it.
+constexpr int EXITS_42_LINE = __LINE__ + 1;
+TEST(TestEntryLoneDeathTest, DISABLED_Exits42) { EXPECT_EXIT(_exit(42), testing::ExitedWithCode(42), ""); }
+
+}  // namespace
+
+TEST(TestEntry, ADeathTestsChildWhoseTestProgramWentEndsAtOnce) {
+    // A child whose test program went before it could tie its end to it finds another parent: the
+    // process that adopts orphans. The one named in place of this test program stands for it.
+    struct Case {
+        const char* what;
+        std::optional<pid_t> testProgram;
+        const char* status;
+    };
+    for (const Case& c : {Case{"its test program", getpid(), "exit code 42"},
+                          Case{"a process that is not its parent", getppid(), "exit code 127"},
+                          Case{"none", std::nullopt, "exit code 127"}}) {
+        SCOPED_TRACE(c.what);
+        harness::ProgramOptions options = thisProgram("TestEntryLoneDeathTest.DISABLED_Exits42");
+        options.arguments.push_back(std::string("--gtest_internal_run_death_test=") + __FILE__ + "|" +
+                                    std::to_string(EXITS_42_LINE) + "|1|2");
+        if (c.testProgram)
+            options.set.emplace_back("TESSALINES_TEST_PROGRAM_PID", std::to_string(*c.testProgram));
+        else
+            options.unset.push_back("TESSALINES_TEST_PROGRAM_PID");
+        const Ran ran = runToItsEnd(options);
+        EXPECT_EQ(ran.status, c.status) << ran.output << ran.errors;
+    }
+}
+
+namespace {
+
+void keepAPicture() {
+    ASSERT_TRUE(harness::keepFailurePicture(harness::Picture{1, 1, {0xFF102030}},
+                                            std::filesystem::temp_directory_path() / "kept.png"));
+}
+
+// Run only by the test below.
+TEST(TestEntryPictures, DISABLED_PassesLeavingAPicture) { keepAPicture(); }
+TEST(TestEntryPictures, DISABLED_PassesRemovingItsPicture) {
+    keepAPicture();
+    std::filesystem::remove(std::filesystem::temp_directory_path() / "kept.png");
+}
+TEST(TestEntryPictures, DISABLED_FailsLeavingAPicture) {
+    keepAPicture();
+    ADD_FAILURE() << "failed on purpose";
+}
+
+}  // namespace
+
+TEST(TestEntry, ATestThatDidNotFailYetLeftAFailurePictureFailsItsProgram) {
+    struct Case {
+        const char* test;
+        const char* status;
+        bool blamed;
+    };
+    for (const Case& c : {Case{"DISABLED_PassesLeavingAPicture", "exit code 1", true},
+                          Case{"DISABLED_PassesRemovingItsPicture", "exit code 0", false},
+                          Case{"DISABLED_FailsLeavingAPicture", "exit code 1", false}}) {
+        SCOPED_TRACE(c.test);
+        harness::ScopedDirectory temporary;
+        harness::ProgramOptions options = thisProgram(std::string("TestEntryPictures.") + c.test);
+        options.set = {{"TMPDIR", temporary.path().string()}};
+        const Ran ran = runToItsEnd(options);
+        EXPECT_EQ(ran.status, c.status) << ran.output << ran.errors;
+        const std::string blame = std::string("*** TestEntryPictures.") + c.test +
+                                  " did not fail, yet left the failure picture " +
+                                  (temporary.path() / "kept.png").string();
+        EXPECT_EQ(ran.errors.find(blame) != std::string::npos, c.blamed) << ran.errors;
+    }
 }

@@ -134,6 +134,7 @@ struct Comparison {
     int interior = 0, edges = 0, worst = 0;
     int edgeBand = 0;  // pixels near an outline, differing or not
     std::string cells;
+    std::string picture;  // where the failure's picture is, as a failure message says it
 };
 
 // The back ends compared with the compositor: those of every other kind.
@@ -152,9 +153,7 @@ protected:
         if (!backend && GetParam().optional) GTEST_SKIP() << "back end " << GetParam().name << " skipped: " << why;
         ASSERT_TRUE(backend) << "back end " << GetParam().name << " could not be created: " << why;
     }
-    std::string diffPath(const std::string& what) const {
-        return "backend-parity-" + what + "-" + GetParam().name + ".png";
-    }
+    std::string pictureName(const std::string& what) const { return "backend-parity-" + what + "-" + GetParam().name; }
     std::unique_ptr<RenderBackend> backend;
 };
 
@@ -164,7 +163,7 @@ std::string columnName(std::size_t column) {
 }
 
 template <class Tolerance>
-Comparison compare(RenderBackend& other, const DrawList& list, Tolerance tolerance, const std::string& diffPath) {
+Comparison compare(RenderBackend& other, const DrawList& list, Tolerance tolerance, const std::string& pictureName) {
     CpuBackend cpu(nullptr, 2);
     // A mid-grey background, so that every blend changes it.
     cpu.render(list, W, H, 0x607080);
@@ -209,7 +208,7 @@ Comparison compare(RenderBackend& other, const DrawList& list, Tolerance toleran
                             " (" + columnName(c % COLUMNS) + "): " + std::to_string(cellCount[c]) + " pixels, up to " +
                             std::to_string(cellWorst[c]);
     }
-    if (result.interior > 0) harness::writePng(diff, diffPath);
+    if (result.interior > 0) result.picture = harness::keepForALook(diff, pictureName);
     return result;
 }
 
@@ -224,8 +223,8 @@ TEST_P(BackendParity, UnitScaleSpritesMatchWithinTwoPerChannel) {
         const bool straight = q.blend == BlendMode::NORMAL || q.blend == BlendMode::ADD;
         return tinted && straight ? TOLERANCE + 1 : TOLERANCE;
     };
-    const Comparison c = compare(*backend, scene(*tex, false), tolerance, diffPath("upright"));
-    EXPECT_EQ(c.interior, 0) << "up to " << c.worst << ", see " << diffPath("upright") << c.cells;
+    const Comparison c = compare(*backend, scene(*tex, false), tolerance, pictureName("upright"));
+    EXPECT_EQ(c.interior, 0) << "up to " << c.worst << "; " << c.picture << c.cells;
     EXPECT_EQ(c.edges, 0);
 }
 
@@ -240,8 +239,8 @@ TEST_P(BackendParity, TurnedAndScaledSpritesMatchWithinTwoTexelSteps) {
         const float multiplier = std::max({1.0f, q.mul[0], q.mul[1], q.mul[2]});
         return TOLERANCE + static_cast<int>(std::ceil(2 * STEP * multiplier));
     };
-    const Comparison c = compare(*backend, scene(*tex, true), tolerance, diffPath("turned"));
-    EXPECT_EQ(c.interior, 0) << "up to " << c.worst << ", see " << diffPath("turned") << c.cells;
+    const Comparison c = compare(*backend, scene(*tex, true), tolerance, pictureName("turned"));
+    EXPECT_EQ(c.interior, 0) << "up to " << c.worst << "; " << c.picture << c.cells;
     // Coverage rules differ on a minority of the pixels along the outlines, not on whole sides.
     EXPECT_LT(c.edges, c.edgeBand / 4) << c.edges << " of " << c.edgeBand << " pixels along the outlines differ";
 }
