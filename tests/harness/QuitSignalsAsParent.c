@@ -1,18 +1,25 @@
-// quit_signals_as_parent COMMAND [ARGUMENT...]: runs the command (it execs it, so the command keeps
-// this process) with each quit signal (SIGINT, SIGTERM, SIGHUP) ignored that its parent ignores.
-// ctest, and cmake's execute_process, start every command with each signal at its default action,
-// whatever they ignore themselves: under nohup, or as a background job of a shell without job
-// control, the hang-up or the Ctrl-C that they survive would end the entries and the programs the
-// checks run. Every ctest entry starts through this (tessalines_add_test), and the cmake scripts of
-// the checks run their programs through it too. An ignored disposition survives the exec, and the
-// command's own children inherit it as they inherit the command's.
+// quit_signals_as_parent [--starts-others] COMMAND [ARGUMENT...]: runs the command (it execs it, so
+// the command keeps this process) with each quit signal (SIGINT, SIGTERM, SIGHUP) ignored that its
+// parent ignores. ctest, and cmake's execute_process, start every command with each signal at its
+// default action, whatever they ignore themselves: under nohup, or as a background job of a shell
+// without job control, the hang-up or the Ctrl-C that they survive would end the entries and the
+// programs the checks run. Every ctest entry starts through this (tessalines_add_test), and the
+// cmake scripts of the checks run their programs through it too. An ignored disposition survives
+// the exec, and the command's own children inherit it as they inherit the command's.
+//
+// Nothing covers the moments between such a reset and the ignores below, when a hang-up still ends
+// the process, but for a parent that blocks the signals it ignores: a signal that comes meanwhile
+// then waits, pending, and setting its disposition to SIG_IGN below discards it. execute_process
+// keeps the signal mask, so a command that starts others through this launcher (a cmake script) is
+// run with --starts-others: the quit signals it ignores stay blocked too, and none reaches its
+// children before they ignore it. Otherwise they are unblocked: the command starts as ctest starts
+// it (ctest clears the mask, and the moments after its reset stay uncovered). Plain C, statically
+// linked where the toolchain can, without the sanitizers, to keep those moments short.
 //
 // Only the three quit signals are taken, and only added: any other signal the parent ignores
 // (SIGQUIT, SIGPIPE) keeps the disposition the command was started with, so a test program runs as
 // ctest starts it but for what keeps a run going after a hang-up or a Ctrl-C meant for its
-// terminal's jobs. A parent that cannot be read passes nothing on. Plain C, statically linked where
-// the toolchain can, without the sanitizers: the moments between ctest's reset and the ignores
-// below, while a hang-up still ends the entry, are kept as few as can be.
+// terminal's jobs. A parent that cannot be read passes nothing on.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -45,12 +52,16 @@ static unsigned long long ignoredByParent(void) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        fputs("usage: quit_signals_as_parent COMMAND [ARGUMENT...]\n", stderr);
+    const int startsOthers = argc > 1 && strcmp(argv[1], "--starts-others") == 0;
+    const int first = startsOthers ? 2 : 1;
+    if (argc <= first) {
+        fputs("usage: quit_signals_as_parent [--starts-others] COMMAND [ARGUMENT...]\n", stderr);
         return 2;
     }
     const unsigned long long ignored = ignoredByParent();
     const int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    sigset_t taken;
+    sigemptyset(&taken);
     for (size_t i = 0; i < sizeof quitSignals / sizeof quitSignals[0]; ++i) {
         if (!(ignored & (1ULL << (quitSignals[i] - 1)))) continue;
         struct sigaction ignore;
@@ -58,8 +69,10 @@ int main(int argc, char** argv) {
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(quitSignals[i], &ignore, NULL);
+        sigaddset(&taken, quitSignals[i]);
     }
-    execvp(argv[1], argv + 1);
-    fprintf(stderr, "quit_signals_as_parent: cannot run %s: %s\n", argv[1], strerror(errno));
+    sigprocmask(startsOthers ? SIG_BLOCK : SIG_UNBLOCK, &taken, NULL);
+    execvp(argv[first], argv + first);
+    fprintf(stderr, "quit_signals_as_parent: cannot run %s: %s\n", argv[first], strerror(errno));
     return 127;
 }

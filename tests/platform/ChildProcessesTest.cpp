@@ -90,3 +90,18 @@ TEST(ChildProcesses, AChildStartedOnItsOwnOutlivesAHangUpOfTheGroupItLeaves) {
                                      << started.children;
     }
 }
+
+TEST(ChildProcesses, AChildIsInAGroupOfItsOwnOnceItsForkReturns) {
+    // A test may signal the group of a child it has just started (to end it, and whatever it
+    // started): the group must be there at once, whichever of the two runs first after the fork.
+    constexpr int CHILDREN = 20;
+    int elsewhere = 0;
+    for (int i = 0; i < CHILDREN; ++i) {
+        const pid_t child = harness::forkOnItsOwn();
+        if (child == 0) _exit(0);
+        ASSERT_GT(child, 0);
+        if (getpgid(child) != child) ++elsewhere;
+        harness::endAll({child});
+    }
+    EXPECT_EQ(elsewhere, 0) << "children still in their test program's group when their fork returned, of " << CHILDREN;
+}
