@@ -11,11 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -248,14 +250,28 @@ struct Entry {
 // The ctest entries of the tree the suite is built in, from ctest's own listing. ctest writes its
 // log in the tree it reads, even to list it, where a ctest running the suite writes its own: it is
 // given a copy of the tree's test lists instead, which name the same commands by their full paths.
+// The lists are found as ctest finds them, each naming the folders of the next (subdirs), and not
+// by a walk of the tree, where the entries that run meanwhile make and remove folders.
 void listEntries(std::vector<Entry>& entries) {
     harness::ScopedDirectory copy;
     const std::filesystem::path tree = TESSALINES_BINARY_DIR;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree)) {
-        if (entry.path().filename() != "CTestTestfile.cmake") continue;
-        const std::filesystem::path to = copy.path() / std::filesystem::relative(entry.path(), tree);
-        std::filesystem::create_directories(to.parent_path());
-        std::filesystem::copy_file(entry.path(), to);
+    std::vector<std::filesystem::path> folders = {"."};
+    while (!folders.empty()) {
+        const std::filesystem::path folder = folders.back();
+        folders.pop_back();
+        std::ifstream list(tree / folder / "CTestTestfile.cmake");
+        if (!list) continue;
+        std::filesystem::create_directories(copy.path() / folder);
+        std::ofstream to(copy.path() / folder / "CTestTestfile.cmake");
+        for (std::string line; std::getline(list, line);) {
+            to << line << '\n';
+            constexpr std::string_view SUBDIRS = "subdirs(\"";
+            if (line.rfind(SUBDIRS, 0) != 0 || line.size() <= SUBDIRS.size() + 2) continue;
+            // CMake names them relative to the list's folder; anything else would lead the copy out of its own.
+            const std::filesystem::path below = line.substr(SUBDIRS.size(), line.size() - SUBDIRS.size() - 2);
+            ASSERT_TRUE(below.is_relative() && below.lexically_normal().string().rfind("..", 0) != 0) << line;
+            folders.push_back(folder / below);
+        }
     }
     harness::ProgramOptions options;
     options.executable = TESSALINES_CTEST;
