@@ -396,26 +396,6 @@ long hangSeconds() {
     return *end == '\0' && seconds >= 0 ? seconds : DEFAULT_HANG_SECONDS;
 }
 
-// ctest starts each test program with every signal at its default action, whatever its own start:
-// started under nohup, or as a background job, the suite would still end at the hang-up or the
-// Ctrl-C meant for the terminal's jobs (a shell sends them to a job's whole process group). Started
-// by ctest (its entries say so in UNDER_CTEST), a test program ignores the quit signals that ctest
-// ignores. Only then: a shell passes on what it was started with itself, and an interactive one
-// ignores SIGTERM for its own sake, not for the programs it runs. The tests of quit signals start
-// their programs as a shell would (harness::startOnItsOwn).
-constexpr const char* UNDER_CTEST = "TESSALINES_TEST_UNDER_CTEST";
-void keepCtestsIgnoredQuitSignals() {
-    const char* under = std::getenv(UNDER_CTEST);
-    const bool fromCtest = under && *under;
-    // The programs this one starts again are not ctest's.
-    unsetenv(UNDER_CTEST);
-    if (!fromCtest) return;
-    const unsigned long long ignored = harness::signalMask(getppid(), "SigIgn");
-    if (ignored == ~0ULL) return;
-    for (int number : {SIGINT, SIGTERM, SIGHUP})
-        if (harness::inMask(ignored, number)) std::signal(number, SIG_IGN);
-}
-
 bool isDeathTestChild(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]).find("gtest_internal_run_death_test") != std::string_view::npos) return true;
@@ -476,7 +456,6 @@ int main(int argc, char** argv) {
         const pid_t testProgram = startingTestProgram();
         if (testProgram <= 0 || !harness::startOnItsOwn(testProgram)) return 127;
     } else {
-        keepCtestsIgnoredQuitSignals();
         setenv(TEST_PROGRAM, std::to_string(getpid()).c_str(), 1);
     }
     // Every death test's child runs through this entry, which starts it as above.

@@ -3,7 +3,9 @@
 # above lean on them. Run by the build:
 #   cmake -DCOMPILER=<c++> -DPUBLIC_ROOT=<build>/include/platform-public -DWORK_DIR=<dir>
 #         -DSTAMP=<file> -P tools/check-public-headers.cmake
-# and by the test public_headers_check on headers that must fail it (tests/tools/public-headers/).
+# and by the test public_headers_check on headers that must fail it (tests/tools/public-headers/),
+# which adds -DQUIT_SIGNALS_AS_PARENT=<launcher> to start the compiler through the suite's launcher:
+# execute_process starts it with every signal at its default, whatever this script ignores.
 #
 # Every header of the public include folder is preprocessed with that folder alone added to the
 # include path, and with the macro definitions kept (-dD), so a name hidden in a macro is seen too.
@@ -41,7 +43,7 @@ endforeach()
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(WRITE ${WORK_DIR}/public-headers.cpp "${unit}")
 execute_process(
-  COMMAND ${COMPILER} -std=c++20 -E -dD -I${PUBLIC_ROOT} ${WORK_DIR}/public-headers.cpp
+  COMMAND ${QUIT_SIGNALS_AS_PARENT} ${COMPILER} -std=c++20 -E -dD -I${PUBLIC_ROOT} ${WORK_DIR}/public-headers.cpp
   OUTPUT_FILE ${WORK_DIR}/public-headers.ii
   ERROR_VARIABLE errors
   RESULT_VARIABLE status)

@@ -81,11 +81,18 @@ std::optional<BlockedCall> blockedCall(pid_t thread) {
 }
 
 bool startOnItsOwn(pid_t parent, int deathSignal) {
-    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(number, SIG_DFL);
+    // Out of the suite's group first, while the child still has the test program's dispositions: a
+    // hang-up of that group that the test program ignores must not find the child at its defaults.
+    setpgid(0, 0);
+    // One that came while the test program's thread blocked it is pending all the same (the kernel
+    // keeps a blocked signal, ignored or not) and would be delivered once unblocked below: setting
+    // the disposition to SIG_IGN discards it, and only then is the default put back.
+    constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    for (int number : QUIT_SIGNALS) ::signal(number, SIG_IGN);
+    for (int number : QUIT_SIGNALS) ::signal(number, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    setpgid(0, 0);
     const int null = open("/dev/null", O_RDONLY);
     if (null >= 0 && null != STDIN_FILENO) {
         dup2(null, STDIN_FILENO);
@@ -100,6 +107,10 @@ pid_t forkOnItsOwn(int deathSignal) {
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0 && !startOnItsOwn(parent, deathSignal)) _exit(127);
+    // The parent makes the group too, so that it is there once fork returns, whichever of the two
+    // runs first: a signal the test sends to the child's group at once reaches it. (It fails,
+    // harmlessly, once the child has run its program.)
+    if (pid > 0) setpgid(pid, pid);
     return pid;
 }
 

@@ -59,8 +59,12 @@ std::optional<BlockedCall> blockedCall(pid_t thread);
 // - Standard input is /dev/null: nothing a test starts reads the terminal.
 // - It gets deathSignal once the thread that forked it ends, so a test program that crashes,
 //   aborts or is killed outright leaves none of its servers and programs behind.
-// Only system calls: safe between fork and exec. parent is the test program's pid, read before the
-// fork; false when the test program has already gone, and the child should then end at once.
+// The group comes first, so that a signal to the suite's group that the test program ignores does
+// not find the child at its defaults.
+// Only system calls: safe between fork and exec. parent is the pid that the child's parent should
+// have: false when the child's parent is another one, the test program having gone, and the child
+// should then end at once. Only a pid read before the fork (forkOnItsOwn's) can tell that; one read
+// in the child, after an exec, is whatever parent the child has by then.
 bool startOnItsOwn(pid_t parent, int deathSignal = SIGKILL);
 // fork(), the child started on its own as above; one whose test program has already gone ends at
 // once.

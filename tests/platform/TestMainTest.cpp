@@ -164,12 +164,16 @@ TEST(TestEntryDeathTest, DISABLED_ADeathTestStartsAsFromAShell) {
 }  // namespace
 
 TEST(TestEntry, KeepsTheQuitSignalsThatCtestIgnoresAndOnlyCtests) {
-    // ctest starts every test program with each signal at its default: under nohup, or as a
-    // background job, a hang-up sent to the suite's process group would end every test program.
-    // The test program that starts this one again plays ctest's part, ignoring more signals than it
-    // started with (never fewer, which a hang-up of the suite's group would end it for). Started by
-    // anything else (a shell, which may ignore SIGTERM for itself alone), it keeps its own start:
-    // here the defaults that a program a test starts begins with.
+    // ctest starts every entry with each signal at its default: under nohup, or as a background
+    // job, a hang-up sent to the suite's process group would end every test program. Its entries
+    // start through quit_signals_as_parent, which takes the quit signals that ctest ignores; the
+    // test program that starts this one again plays ctest's part, ignoring more signals than it
+    // started with (never fewer, which a hang-up of the suite's group would end it for). Started
+    // otherwise (from a shell, which may ignore SIGTERM for itself alone), a test program takes
+    // nothing of its parent's: here it keeps the defaults that a program a test starts begins with.
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    ASSERT_FALSE(error) << error.message();
     for (const bool underCtest : {true, false}) {
         for (std::initializer_list<int> more : {std::initializer_list<int>{}, {SIGHUP}, {SIGINT, SIGTERM, SIGHUP}}) {
             IgnoredHere ignored(more);
@@ -177,10 +181,15 @@ TEST(TestEntry, KeepsTheQuitSignalsThatCtestIgnoresAndOnlyCtests) {
             for (const QuitSignal& signal : QUIT_SIGNALS)
                 if (underCtest && harness::inMask(harness::signalMask(getpid(), "SigIgn"), signal.number))
                     expected += std::string("ignores ") + signal.name + "\n";
-            SCOPED_TRACE(std::string(underCtest ? "under ctest" : "not under ctest") +
+            SCOPED_TRACE(std::string(underCtest ? "through ctest's launcher" : "started directly") +
                          "; expected: " + (expected.empty() ? std::string("none") : expected));
             harness::ProgramOptions options = thisProgram("TestEntry.DISABLED_SaysWhichQuitSignalsItIgnores");
-            if (underCtest) options.set.emplace_back("TESSALINES_TEST_UNDER_CTEST", "1");
+            if (underCtest) {
+                options.arguments.insert(options.arguments.begin(), self.string());
+                options.executable = TESSALINES_QUIT_SIGNALS_AS_PARENT;
+            } else {
+                options.executable = self;
+            }
             harness::ProgramProcess program(options);
             ASSERT_TRUE(program.started());
             const std::optional<int> status = program.waitFor(harness::PATIENCE);

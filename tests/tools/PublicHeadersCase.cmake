@@ -3,13 +3,15 @@
 # output), and then by its report. A report that came out as a mere warning would leave the build
 # going, so a case that must fail needs both a failing exit and its report.
 #   cmake -DCHECK=<script> -DCOMPILER=<c++> -DPUBLIC_ROOT=<fixture> -DWORK_DIR=<dir>
-#         [-DREPORT=<regular expression>] -P PublicHeadersCase.cmake
-# Without REPORT the fixture must pass.
+#         [-DREPORT=<regular expression>] -DQUIT_SIGNALS_AS_PARENT=<launcher> -P PublicHeadersCase.cmake
+# Without REPORT the fixture must pass. The check, and the compiler it runs, start through the
+# suite's launcher, ignoring the quit signals that this script ignores: execute_process starts them
+# with every signal at its default.
 set(stamp ${WORK_DIR}/checked)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -DCOMPILER=${COMPILER} -DPUBLIC_ROOT=${PUBLIC_ROOT} -DWORK_DIR=${WORK_DIR}
-          -DSTAMP=${stamp} -P ${CHECK}
+  COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others ${CMAKE_COMMAND} -DCOMPILER=${COMPILER} -DPUBLIC_ROOT=${PUBLIC_ROOT}
+          -DWORK_DIR=${WORK_DIR} -DSTAMP=${stamp} -DQUIT_SIGNALS_AS_PARENT=${QUIT_SIGNALS_AS_PARENT} -P ${CHECK}
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output
   RESULT_VARIABLE status)

@@ -1,0 +1,78 @@
+// quit_signals_as_parent [--starts-others] COMMAND [ARGUMENT...]: runs the command (it execs it, so
+// the command keeps this process) with each quit signal (SIGINT, SIGTERM, SIGHUP) ignored that its
+// parent ignores. ctest, and cmake's execute_process, start every command with each signal at its
+// default action, whatever they ignore themselves: under nohup, or as a background job of a shell
+// without job control, the hang-up or the Ctrl-C that they survive would end the entries and the
+// programs the checks run. Every ctest entry starts through this (tessalines_add_test), and the
+// cmake scripts of the checks run their programs through it too. An ignored disposition survives
+// the exec, and the command's own children inherit it as they inherit the command's.
+//
+// Nothing covers the moments between such a reset and the ignores below, when a hang-up still ends
+// the process, but for a parent that blocks the signals it ignores: a signal that comes meanwhile
+// then waits, pending, and setting its disposition to SIG_IGN below discards it. execute_process
+// keeps the signal mask, so a command that starts others through this launcher (a cmake script) is
+// run with --starts-others: the quit signals it ignores stay blocked too, and none reaches its
+// children before they ignore it. Otherwise they are unblocked: the command starts as ctest starts
+// it (ctest clears the mask, and the moments after its reset stay uncovered). Plain C, statically
+// linked where the toolchain can, without the sanitizers, to keep those moments short.
+//
+// Only the three quit signals are taken, and only added: any other signal the parent ignores
+// (SIGQUIT, SIGPIPE) keeps the disposition the command was started with, so a test program runs as
+// ctest starts it but for what keeps a run going after a hang-up or a Ctrl-C meant for its
+// terminal's jobs. A parent that cannot be read passes nothing on.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+// The parent's ignored signals from its status file ("SigIgn:\t<hexadecimal>"; bit N - 1 stands for
+// signal N); none when it cannot be read.
+static unsigned long long ignoredByParent(void) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)getppid());
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[8192];
+    size_t length = 0;
+    for (;;) {
+        const ssize_t got = read(fd, text + length, sizeof text - 1 - length);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        length += (size_t)got;
+        if (length == sizeof text - 1) break;
+    }
+    close(fd);
+    text[length] = '\0';
+    const char* line = strstr(text, "\nSigIgn:");
+    if (!line) return 0;
+    return strtoull(line + strlen("\nSigIgn:"), NULL, 16);
+}
+
+int main(int argc, char** argv) {
+    const int startsOthers = argc > 1 && strcmp(argv[1], "--starts-others") == 0;
+    const int first = startsOthers ? 2 : 1;
+    if (argc <= first) {
+        fputs("usage: quit_signals_as_parent [--starts-others] COMMAND [ARGUMENT...]\n", stderr);
+        return 2;
+    }
+    const unsigned long long ignored = ignoredByParent();
+    const int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (size_t i = 0; i < sizeof quitSignals / sizeof quitSignals[0]; ++i) {
+        if (!(ignored & (1ULL << (quitSignals[i] - 1)))) continue;
+        struct sigaction ignore;
+        memset(&ignore, 0, sizeof ignore);
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(quitSignals[i], &ignore, NULL);
+        sigaddset(&taken, quitSignals[i]);
+    }
+    sigprocmask(startsOthers ? SIG_BLOCK : SIG_UNBLOCK, &taken, NULL);
+    execvp(argv[first], argv + first);
+    fprintf(stderr, "quit_signals_as_parent: cannot run %s: %s\n", argv[first], strerror(errno));
+    return 127;
+}

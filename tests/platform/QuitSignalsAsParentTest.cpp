@@ -1,0 +1,379 @@
+// The launcher that every ctest entry starts through (tests/harness/QuitSignalsAsParent.c), and the
+// suite's entries themselves, tried in the platform's program, the quickest to start.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/ProgramProcess.hpp"
+#include "tests/harness/TestSupport.hpp"
+
+namespace {
+
+struct NamedSignal {
+    int number;
+    const char* name;
+};
+// The three the launcher passes on, and one it leaves alone.
+constexpr NamedSignal SIGNALS_LOOKED_AT[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+
+// Ignores the given signals in this test program while it lives: it plays the parent (ctest under
+// nohup, or as a background job) of the launcher it starts.
+class IgnoredByTheParent {
+public:
+    explicit IgnoredByTheParent(const std::vector<int>& numbers) {
+        for (int number : numbers) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            _before.emplace_back(number, (struct sigaction){});
+            sigaction(number, &ignore, &_before.back().second);
+        }
+    }
+    ~IgnoredByTheParent() {
+        for (auto& [number, before] : _before) sigaction(number, &before, nullptr);
+    }
+    IgnoredByTheParent(const IgnoredByTheParent&) = delete;
+    IgnoredByTheParent& operator=(const IgnoredByTheParent&) = delete;
+
+private:
+    std::vector<std::pair<int, struct sigaction>> _before;
+};
+
+// The signals of SIGNALS_LOOKED_AT in a mask, "none" for none.
+std::string named(unsigned long long mask) {
+    std::string names;
+    for (const NamedSignal& signal : SIGNALS_LOOKED_AT)
+        if (harness::inMask(mask, signal.number)) names += (names.empty() ? "" : " ") + std::string(signal.name);
+    return names.empty() ? "none" : names;
+}
+
+// A mask of a status file's text: field is "SigIgn" or "SigBlk".
+unsigned long long maskIn(const std::string& status, const std::string& field) {
+    const auto at = status.find("\n" + field + ":");
+    return at == std::string::npos ? ~0ULL : std::stoull(status.substr(at + field.size() + 2), nullptr, 16);
+}
+
+unsigned long long maskOf(std::initializer_list<int> numbers) {
+    unsigned long long mask = 0;
+    for (int number : numbers) mask |= 1ULL << (number - 1);
+    return mask;
+}
+
+}  // namespace
+
+TEST(QuitSignalsAsParent, TheCommandIgnoresTheQuitSignalsItsParentIgnoresAndNoOthers) {
+    // Under ctest the launcher starts with every signal at its default and none blocked. This test
+    // program plays its parent: it may ignore more than it started with, never less (the suite may
+    // run under nohup, and a hang-up of its group would end it), so what the command must ignore is
+    // read from it. What the parent ignores beside the three quit signals is not passed on (the test
+    // program runs as ctest starts it), and what the launcher was started with ignored stays so: it
+    // only adds. A command that starts others through the launcher keeps the signals it takes
+    // blocked too, and a launcher it starts unblocks them.
+    const std::string launcher = TESSALINES_QUIT_SIGNALS_AS_PARENT;
+    const std::vector<std::string> status = {"cat", "/proc/self/status"};
+    struct Case {
+        const char* what;
+        std::vector<int> parentIgnores;
+        std::vector<int> launcherStartsIgnoring;
+        std::vector<std::string> arguments;
+        bool blocked;  // whether the command blocks what it ignores of the three
+    };
+    const Case cases[] = {
+        {"a parent that ignores nothing more", {}, {}, status, false},
+        {"a parent under nohup", {SIGHUP}, {}, status, false},
+        {"a parent that ignores every quit signal, and SIGQUIT", {SIGINT, SIGTERM, SIGHUP, SIGQUIT}, {}, status, false},
+        {"a launcher started with SIGTERM ignored", {SIGHUP}, {SIGTERM}, status, false},
+        {"a command that starts others through it",
+         {SIGHUP},
+         {},
+         {"--starts-others", "cat", "/proc/self/status"},
+         true},
+        {"a launcher such a command starts",
+         {SIGHUP},
+         {},
+         {"--starts-others", "sh", "-c", "exec \"$0\" cat /proc/self/status", launcher},
+         false},
+    };
+    const unsigned long long quitSignals = maskOf({SIGINT, SIGTERM, SIGHUP});
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        IgnoredByTheParent ignored(test.parentIgnores);
+        unsigned long long expected = harness::signalMask(getpid(), "SigIgn") & quitSignals;
+        for (int number : test.launcherStartsIgnoring) expected |= maskOf({number});
+        harness::ProgramOptions options;
+        options.executable = launcher;
+        options.arguments = test.arguments;
+        options.ignoredSignals = test.launcherStartsIgnoring;
+        options.output = harness::ProgramOptions::Output::Captured;
+        harness::ProgramProcess command(options);
+        ASSERT_TRUE(command.started());
+        const std::optional<int> status = command.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << command.errorOutput();
+        const std::string output = command.output();
+        EXPECT_EQ(named(maskIn(output, "SigIgn")), named(expected)) << "ignored";
+        EXPECT_EQ(named(maskIn(output, "SigBlk")), named(test.blocked ? expected & quitSignals : 0)) << "blocked";
+    }
+}
+
+TEST(QuitSignalsAsParent, ACommandItCannotRunEndsItWithTheShellsStatusAndItsName) {
+    harness::ProgramOptions options;
+    options.executable = TESSALINES_QUIT_SIGNALS_AS_PARENT;
+    options.arguments = {"/nonexistent/program", "argument"};
+    harness::ProgramProcess command(options);
+    ASSERT_TRUE(command.started());
+    const std::optional<int> status = command.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 127");
+    EXPECT_EQ(command.errorOutput(),
+              "quit_signals_as_parent: cannot run /nonexistent/program: No such file or directory\n");
+}
+
+namespace {
+
+// Just enough of JSON for ctest's --show-only=json-v1: a value is a string, a list, an object or a
+// word (a number, true, false, null), and anything else fails the read.
+struct Json {
+    std::string text;                    // a string's or a word's
+    std::vector<Json> items;             // a list's
+    std::map<std::string, Json> fields;  // an object's
+    bool isList = false;
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& text) : _text(text) {}
+
+    std::optional<Json> read() {
+        std::optional<Json> value = readValue();
+        skipSpace();
+        if (_at != _text.size()) return std::nullopt;
+        return value;
+    }
+
+private:
+    void skipSpace() {
+        while (_at < _text.size() && std::isspace(static_cast<unsigned char>(_text[_at]))) ++_at;
+    }
+    bool take(char c) {
+        skipSpace();
+        if (_at < _text.size() && _text[_at] == c) {
+            ++_at;
+            return true;
+        }
+        return false;
+    }
+    std::optional<std::string> readString() {
+        if (!take('"')) return std::nullopt;
+        std::string out;
+        while (_at < _text.size() && _text[_at] != '"') {
+            char c = _text[_at++];
+            if (c == '\\' && _at < _text.size()) {
+                c = _text[_at++];
+                // \uXXXX is kept as written: ctest escapes only control characters so.
+                if (c == 'n')
+                    c = '\n';
+                else if (c == 't')
+                    c = '\t';
+                else if (c == 'u')
+                    out += "\\";
+            }
+            out += c;
+        }
+        if (!take('"')) return std::nullopt;
+        return out;
+    }
+    std::optional<Json> readValue() {
+        skipSpace();
+        Json value;
+        if (_at >= _text.size()) return std::nullopt;
+        if (_text[_at] == '"') {
+            std::optional<std::string> text = readString();
+            if (!text) return std::nullopt;
+            value.text = *text;
+        } else if (take('[')) {
+            value.isList = true;
+            if (take(']')) return value;
+            do {
+                std::optional<Json> item = readValue();
+                if (!item) return std::nullopt;
+                value.items.push_back(std::move(*item));
+            } while (take(','));
+            if (!take(']')) return std::nullopt;
+        } else if (take('{')) {
+            if (take('}')) return value;
+            do {
+                std::optional<std::string> name = readString();
+                if (!name || !take(':')) return std::nullopt;
+                std::optional<Json> field = readValue();
+                if (!field) return std::nullopt;
+                value.fields[*name] = std::move(*field);
+            } while (take(','));
+            if (!take('}')) return std::nullopt;
+        } else {
+            while (_at < _text.size() && (std::isalnum(static_cast<unsigned char>(_text[_at])) || _text[_at] == '-' ||
+                                          _text[_at] == '.' || _text[_at] == '+'))
+                value.text += _text[_at++];
+            if (value.text.empty()) return std::nullopt;
+        }
+        return value;
+    }
+
+    const std::string& _text;
+    std::size_t _at = 0;
+};
+
+// An entry of the tree's ctest list; no command where ctest cannot find the entry's program.
+struct Entry {
+    std::string name;
+    std::optional<std::vector<std::string>> command;
+};
+
+// The ctest entries of the tree the suite is built in, from ctest's own listing. ctest writes its
+// log in the tree it reads, even to list it, where a ctest running the suite writes its own: it is
+// given a copy of the tree's test lists instead, which name the same commands by their full paths.
+// The lists are found as ctest finds them, each naming the folders of the next (subdirs), and not
+// by a walk of the tree, where the entries that run meanwhile make and remove folders.
+void listEntries(std::vector<Entry>& entries) {
+    harness::ScopedDirectory copy;
+    const std::filesystem::path tree = TESSALINES_BINARY_DIR;
+    std::vector<std::filesystem::path> folders = {"."};
+    while (!folders.empty()) {
+        const std::filesystem::path folder = folders.back();
+        folders.pop_back();
+        std::ifstream list(tree / folder / "CTestTestfile.cmake");
+        if (!list) continue;
+        std::filesystem::create_directories(copy.path() / folder);
+        std::ofstream to(copy.path() / folder / "CTestTestfile.cmake");
+        for (std::string line; std::getline(list, line);) {
+            to << line << '\n';
+            constexpr std::string_view SUBDIRS = "subdirs(\"";
+            if (line.rfind(SUBDIRS, 0) != 0 || line.size() <= SUBDIRS.size() + 2) continue;
+            // CMake names them relative to the list's folder; anything else would lead the copy out of its own.
+            const std::filesystem::path below = line.substr(SUBDIRS.size(), line.size() - SUBDIRS.size() - 2);
+            ASSERT_TRUE(below.is_relative() && below.lexically_normal().string().rfind("..", 0) != 0) << line;
+            folders.push_back(folder / below);
+        }
+    }
+    harness::ProgramOptions options;
+    options.executable = TESSALINES_CTEST;
+    options.arguments = {"--test-dir", copy.path().string(), "--show-only=json-v1"};
+    options.output = harness::ProgramOptions::Output::Captured;
+    harness::ProgramProcess ctest(options);
+    ASSERT_TRUE(ctest.started());
+    const std::optional<int> status = ctest.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << ctest.errorOutput();
+    const std::string listing = ctest.output();
+    const std::optional<Json> json = JsonReader(listing).read();
+    ASSERT_TRUE(json) << "not JSON:\n" << listing;
+    const auto tests = json->fields.find("tests");
+    ASSERT_TRUE(tests != json->fields.end() && tests->second.isList) << listing;
+    for (const Json& test : tests->second.items) {
+        const auto name = test.fields.find("name");
+        ASSERT_TRUE(name != test.fields.end()) << listing;
+        Entry entry{name->second.text, std::nullopt};
+        if (const auto command = test.fields.find("command"); command != test.fields.end()) {
+            entry.command.emplace();
+            for (const Json& word : command->second.items) entry.command->push_back(word.text);
+        }
+        entries.push_back(std::move(entry));
+    }
+}
+
+// Waits at most limit for the process to end, and leaves it unreaped: its pid, and the process
+// group it leads, stay its own meanwhile.
+bool endsUnreaped(pid_t pid, std::chrono::milliseconds limit) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return false;
+    pollfd watch{fd, POLLIN, 0};
+    int ready = 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        ready = poll(&watch, 1, static_cast<int>(std::max<long long>(0, left.count())));
+    } while (ready < 0 && errno == EINTR);
+    close(fd);
+    return ready == 1;
+}
+
+}  // namespace
+
+TEST(QuitSignalsAsParent, EveryCtestEntryStartsThroughIt) {
+    std::vector<Entry> entries;
+    ASSERT_NO_FATAL_FAILURE(listEntries(entries));
+    std::vector<std::string> names, otherwise;
+    for (const Entry& entry : entries) {
+        names.push_back(entry.name);
+        if (!entry.command)
+            otherwise.push_back(entry.name + " (no command: its program is missing)");
+        else if (entry.command->size() < 2 || entry.command->front() != TESSALINES_QUIT_SIGNALS_AS_PARENT)
+            otherwise.push_back(entry.name + " (" + entry.command->front() + ")");
+    }
+    // This entry is among them: the listing is the suite's.
+    EXPECT_NE(std::find(names.begin(), names.end(), "platform_tests.0"), names.end()) << testing::PrintToString(names);
+    EXPECT_EQ(otherwise, std::vector<std::string>{})
+        << "entries that do not start through " << TESSALINES_QUIT_SIGNALS_AS_PARENT
+        << " (add them with tessalines_add_test)";
+}
+
+TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRuns) {
+    // cmake's execute_process starts the programs of a check script (the check that a case runs,
+    // the compiler, make_manifest) with every signal at its default, as ctest starts the entries:
+    // the scripts start them through the launcher too. Each check here starts as ctest under nohup
+    // starts it, and its process group is hung up again and again while it runs. The launcher
+    // itself starts with SIGHUP ignored already: its first moments, which nothing covers under
+    // ctest, are not what this tries. The check works in a folder of its own, not its entry's,
+    // which the suite may be running at the same time.
+    std::vector<Entry> entries;
+    ASSERT_NO_FATAL_FAILURE(listEntries(entries));
+    IgnoredByTheParent nohup({SIGHUP});
+    for (const char* name : {"make_manifest_format", "public_headers_check.clean"}) {
+        SCOPED_TRACE(name);
+        const auto entry =
+            std::find_if(entries.begin(), entries.end(), [&](const Entry& listed) { return listed.name == name; });
+        ASSERT_TRUE(entry != entries.end() && entry->command && entry->command->size() > 1);
+        harness::ScopedDirectory work;
+        harness::ProgramOptions options;
+        options.executable = entry->command->front();
+        for (std::size_t i = 1; i < entry->command->size(); ++i) {
+            const std::string& argument = (*entry->command)[i];
+            options.arguments.push_back(
+                argument.rfind("-DWORK_DIR=", 0) == 0 ? "-DWORK_DIR=" + (work.path() / "work").string() : argument);
+        }
+        options.ignoredSignals = {SIGHUP};
+        options.output = harness::ProgramOptions::Output::Captured;
+        harness::ProgramProcess check(options);
+        ASSERT_TRUE(check.started());
+        const pid_t group = check.pid();
+        const pid_t hangingUp = harness::forkOnItsOwn();
+        if (hangingUp == 0) {
+            for (;;) kill(-group, SIGHUP);
+        }
+        const bool ended = endsUnreaped(group, harness::PATIENCE);
+        if (hangingUp > 0) harness::endAll({hangingUp});
+        const std::optional<int> status = check.waitFor(harness::PATIENCE);
+        ASSERT_GT(hangingUp, 0);
+        ASSERT_TRUE(ended && status) << "still running";
+        EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << check.output() << check.errorOutput();
+    }
+}
