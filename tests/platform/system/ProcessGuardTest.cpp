@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -29,7 +30,7 @@ namespace {
 // Runs check in a child process started with the given descriptors closed, after begin(); the
 // child's exit code is the number of the first failed expectation (0: all held).
 int inChild(std::initializer_list<int> closed, int (*check)()) {
-    pid_t pid = fork();
+    const pid_t pid = harness::forkOnItsOwn();
     if (pid == 0) {
         for (int fd : closed) close(fd);
         platform::ProcessGuard::begin();
@@ -78,11 +79,17 @@ TEST(ProcessGuardTest, ATraceLineToAReaderThatLeftIsDropped) {
 // is the number of the first failed expectation (0: all held); SKIPPED when no namespace can be made.
 constexpr int SKIPPED = 77;
 int inPidNamespace(int (*check)()) {
-    const pid_t outer = fork();
+    const pid_t outer = harness::forkOnItsOwn();
     if (outer == 0) {
         if (unshare(CLONE_NEWPID) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) _exit(SKIPPED);
+        // Not forkOnItsOwn: from inside the namespace its parent is out of sight (getppid() is 0).
+        // It asks for the parent-death signal itself, so that it goes with the outer child, and
+        // every process of the namespace with it.
         const pid_t first = fork();
-        if (first == 0) _exit(getpid() == 1 ? check() : SKIPPED);
+        if (first == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            _exit(getpid() == 1 ? check() : SKIPPED);
+        }
         int status = 0;
         if (first < 0 || waitpid(first, &status, 0) != first) _exit(SKIPPED);
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
@@ -97,6 +104,8 @@ TEST(ProcessGuardTest, EndingAChildRefusesAPidThatNamesNoSingleProcess) {
     // the user and the caller's process group.
     const int result = inPidNamespace([] {
         setpgid(0, 0);
+        // In the caller's process group, which endChild(0) would reach: a raw fork. It ends with the
+        // namespace, when its first process returns.
         const pid_t bystander = fork();
         if (bystander == 0)
             for (;;) pause();
@@ -200,7 +209,7 @@ namespace {
 // when it was dropped, 2 when the descriptor's flags changed, 100 + the signal that ended it (the
 // alarm: it waited for the reader).
 int errorLineInChild(int fd, const std::string& line) {
-    pid_t pid = fork();
+    const pid_t pid = harness::forkOnItsOwn();
     if (pid == 0) {
         alarmAfterPatience();
         dup2(fd, STDERR_FILENO);
@@ -285,6 +294,21 @@ ChildEnd runInChild(void (*body)()) {
     return end;
 }
 
+}  // namespace
+
+// Run only by TestEntry.NoProcessATestStartsOutlivesItsTestProgramKilled (TestMainTest.cpp), in a
+// copy of this program that it kills while runInChild's child runs on.
+TEST(ProcessGuardTest, DISABLED_RunsInAChildThatRunsOn) {
+    runInChild([] {
+        // Its end is the kill's: no alarm cuts it short while the test waits to see it go.
+        alarm(0);
+        execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+        _exit(97);
+    });
+}
+
+namespace {
+
 // Waits in pause() until a signal ends the process; 98 if the pauses ever end otherwise.
 [[noreturn]] void waitForTheEnd() {
     for (int i = 0; i < 1000; ++i) pause();
@@ -296,12 +320,19 @@ ChildEnd runInChild(void (*body)()) {
 int g_childPipe = -1;
 
 void startAChildToEnd() {
+    // The process runs in a child of the test program (runInChild).
+    const pid_t testProgram = getppid();
+    // A raw fork, without the parent-death signal of forkOnItsOwn, which would end it with the
+    // process whether the at-once end killed it or not: the test must see one that it left behind.
     const pid_t child = fork();
     if (child == 0) {
-        // Outliving the process, it must not hold the test's pipe open nor wait forever.
+        // Outliving the process, it must not hold the test's pipe open, nor outlive the test program
+        // or wait forever.
         close(STDERR_FILENO);
-        alarmAfterPatience();
-        waitForTheEnd();
+        const int testEnds = static_cast<int>(syscall(SYS_pidfd_open, testProgram, 0));
+        pollfd watch{testEnds, POLLIN, 0};
+        if (testEnds >= 0) poll(&watch, 1, static_cast<int>(std::chrono::milliseconds(harness::PATIENCE).count()));
+        _exit(0);
     }
     platform::ProcessGuard::setChildToEnd(child);
     if (write(g_childPipe, &child, sizeof child) != sizeof child) _exit(97);
@@ -445,6 +476,8 @@ bool asAtTheStart(std::size_t i) {
             _exit(3);
         }
     }
+    // A raw fork: the child must find the guard's handlers that restoreStartSignals replaces, which
+    // forkOnItsOwn would set to their defaults first. It waits for nothing, and ends at once.
     const pid_t child = fork();
     if (child == 0) {
         platform::ProcessGuard::restoreStartSignals();
@@ -516,7 +549,7 @@ TEST(ProcessGuardTest, WithoutADescriptionOfItsOwnALineOnStandardErrorStillGives
                           Case{"an unread terminal, a long line", unread.terminal, std::size_t{1} << 20}}) {
         SCOPED_TRACE(c.name);
         const std::string line(c.length, 'x');
-        const pid_t pid = fork();
+        const pid_t pid = harness::forkOnItsOwn();
         if (pid == 0) {
             alarmAfterPatience();
             dup2(c.fd, STDERR_FILENO);
@@ -547,7 +580,7 @@ TEST(ProcessGuardTest, AWriteThatWaitsIsWokenOnItsOwnThreadWhileTheMainThreadWai
         // dropped before any write could wait.
         UnreadTerminal unread;
         if (!unread.open()) GTEST_SKIP() << "this machine gives no terminals";
-        const pid_t pid = fork();
+        const pid_t pid = harness::forkOnItsOwn();
         if (pid == 0) {
             alarmAfterPatience();
             dup2(unread.terminal, STDERR_FILENO);
@@ -595,7 +628,7 @@ TEST(ProcessGuardTest, ALineOnStandardErrorGivesUpWithinItsLimitWhenTheReaderTak
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
-        const pid_t pid = fork();
+        const pid_t pid = harness::forkOnItsOwn();
         if (pid == 0) {
             alarmAfterPatience();
             dup2(fds[1], STDERR_FILENO);
