@@ -3,21 +3,25 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/system/ProcessGuard.hpp"
@@ -440,6 +444,54 @@ TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStat
 
 namespace {
 
+// How long the end takes between its beginning and end(), which says the end begins too.
+constexpr std::chrono::seconds BEFORE_END{2};
+
+// After a quit signal, the end begins where the program leaves its run, then the loader's thread is
+// stopped, then end() begins it again, BEFORE_END later. Which comes first: the end's limit (exit
+// code 0) or a timer of the test's own, due 1 s after the limit counted from the first beginning
+// (1). Both signals are held back, so that the first is read rather than ending the process; and of
+// two pending ones the lower-numbered, the limit's, is read first, so that a process slow to look
+// still sees the limit first when it came first.
+[[noreturn]] void beginTheEndTwice() {
+    const int limit = platform::ProcessGuard::endLimitSignal();
+    // Above the guard's own real-time signals.
+    const int reference = SIGRTMIN + 8;
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, limit);
+    sigaddset(&held, reference);
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    platform::ProcessGuard::begin();
+    raise(SIGTERM);
+    if (!platform::ProcessGuard::quitSignalled()) _exit(2);
+    platform::ProcessGuard::endBegins();
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = reference;
+    timer_t timer{};
+    itimerspec due{};
+    due.it_value.tv_sec = platform::ProcessGuard::END_LIMIT_SECONDS + 1;
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || timer_settime(timer, 0, &due, nullptr) != 0) _exit(3);
+    const timespec beforeEnd{BEFORE_END.count(), 0};
+    nanosleep(&beforeEnd, nullptr);
+    platform::ProcessGuard::endBegins();
+    const int first = sigwaitinfo(&held, nullptr);
+    _exit(first == limit ? 0 : first == reference ? 1 : 4);
+}
+
+}  // namespace
+
+TEST(ProcessGuardTest, TheEndsLimitCountsFromTheEndsFirstBeginning) {
+    // What runs between the two beginnings (the loader's thread stopping) is part of the end, which
+    // the limit bounds as a whole: started over at end(), it would let the end run up to twice as long.
+    const ChildEnd end = runInChild(beginTheEndTwice);
+    EXPECT_EQ(end.code, 0) << (end.code == 1 ? "the limit started over at the end's second beginning" : "a step failed")
+                           << end.error;
+}
+
+namespace {
+
 struct QuitSignal {
     int number;
     const char* name;
@@ -565,31 +617,36 @@ TEST(ProcessGuardTest, WithoutADescriptionOfItsOwnALineOnStandardErrorStillGives
 }
 
 TEST(ProcessGuardTest, AWriteThatWaitsIsWokenOnItsOwnThreadWhileTheMainThreadWaitsElsewhere) {
-    // A long line to an unread terminal, through the shared description: the terminal takes a part
-    // of a write and waits for room for the rest, until the line's limit wakes the writer. Here the
-    // line is written on a second thread while the main thread waits in a read for its result. The
-    // wake signal is the writing thread's alone: one sent to the process, or to the main thread,
-    // cuts short a wait there that has nothing to do with the line, and the write waits on. In the
+    // A line written through the shared description on a second thread, while the main thread waits
+    // in a read for its result: the write waits, until the line's limit wakes the writer. The wake
+    // signal is the writing thread's alone: one sent to the process, or to the main thread, cuts
+    // short a wait there that has nothing to do with the line, and the write waits on. In the
     // program begin() has run, which knows the main thread: that is the path of a line written off
     // the main thread (the waker's lost-display line), and a wake that went there would leave the
     // line waiting on a paused terminal.
-    const std::string line(std::size_t{1} << 20, 'x');
+    // Standard error is an eventfd one short of the most it holds: it polls writable and holds any
+    // write of a larger count, eight bytes, which the line is, every time. (A terminal that nobody
+    // reads holds a write only when its last piece does not fit, which depends on when the kernel
+    // moves its buffer on.)
+    constexpr std::string_view line = "Waiting\n";
+    static_assert(line.size() == sizeof(std::uint64_t));
     for (const bool begun : {false, true}) {
         SCOPED_TRACE(begun ? "after begin(), as in the program" : "without begin()");
-        // A terminal of its own: one that an earlier case filled has no room, and the line would be
-        // dropped before any write could wait.
-        UnreadTerminal unread;
-        if (!unread.open()) GTEST_SKIP() << "this machine gives no terminals";
+        const int almostFull = eventfd(0, EFD_CLOEXEC);
+        ASSERT_GE(almostFull, 0);
+        const std::uint64_t count = UINT64_MAX - 2;
+        ASSERT_EQ(write(almostFull, &count, sizeof count), static_cast<ssize_t>(sizeof count));
         const pid_t pid = harness::forkOnItsOwn();
         if (pid == 0) {
             alarmAfterPatience();
-            dup2(unread.terminal, STDERR_FILENO);
+            dup2(almostFull, STDERR_FILENO);
             if (begun) platform::ProcessGuard::begin();
             platform::ProcessGuard::refuseStandardErrorReopenForTests(true);
             int result[2];
             if (pipe(result) != 0) _exit(2);
             const pid_t mainThread = gettid();
             std::thread writer([&] {
+                // The main thread is in its read before the write can wait.
                 waitUntilWaitingIn(mainThread, SYS_read);
                 const char written = platform::ProcessGuard::writeError(line) ? 'w' : 'd';
                 if (write(result[1], &written, 1) != 1) _exit(3);
@@ -599,6 +656,7 @@ TEST(ProcessGuardTest, AWriteThatWaitsIsWokenOnItsOwnThreadWhileTheMainThreadWai
             writer.join();
             _exit(written == 'd' ? 0 : 1);
         }
+        close(almostFull);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << "the writer waited for the reader: "
