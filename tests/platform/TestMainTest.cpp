@@ -375,8 +375,15 @@ TEST(TestEntry, NoProcessATestStartsOutlivesItsTestProgramKilled) {
         while (!sleeping() && std::chrono::steady_clock::now() < deadline)
             ASSERT_FALSE(killed.waitFor(std::chrono::milliseconds(20))) << killed.output() << killed.errorOutput();
         ASSERT_TRUE(sleeping()) << "sleep did not start: " << killed.output() << killed.errorOutput();
+        // A death test keeps its child's standard error in a file of gtest's, in /tmp whatever TMPDIR
+        // says, which it removes once the child has ended: killed first, it leaves the file.
+        std::error_code error;
+        const std::filesystem::path captured =
+            std::filesystem::read_symlink("/proc/" + std::to_string(killed.pid()) + "/fd/2", error);
         killed.signal(SIGKILL);
         ASSERT_TRUE(killed.waitFor(harness::PATIENCE));
+        if (captured.filename().string().starts_with("gtest_captured_stream."))
+            std::filesystem::remove(captured, error);
         startedBy.emplace_back(starter.name, started);
     }
     // Every starter's processes are given the same patience, all at once.
