@@ -1,7 +1,7 @@
 #pragma once
-// The programs of the system that a test runs to its end (xdotool, gdb, the build's own tools), run
-// without a shell: the words are the program's arguments as they are, whatever quotes or spaces they
-// hold, and the program starts as every child of the harness does (harness::forkOnItsOwn).
+// The programs of the system that a test runs to their end (xdotool, gdb, the build's own tools),
+// run without a shell: the words are the program's arguments as they are, whatever quotes or spaces
+// they hold, and the program starts as every child of the harness does (harness::forkOnItsOwn).
 //
 //   if (!harness::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
 //   const harness::CommandEnd end = harness::runCommand({.words = {"xdotool", "key", "space"},
@@ -24,12 +24,12 @@ std::optional<std::filesystem::path> findProgram(const std::string& name);
 
 struct Command {
     // Each member has an initializer of its own, so that a command names only what it needs.
-    std::vector<std::string> words{};                        // the program (found by findProgram), then its arguments
+    std::vector<std::string> words{};                        // the program (findProgram), its arguments
     std::vector<std::pair<std::string, std::string>> set{};  // environment variables to set for it
     // Its standard output and error, kept in CommandEnd, else discarded (/dev/null).
     bool captureOutput = false;
     bool captureErrors = false;
-    // How long it may run: it is killed after that (with whatever it started), and its end has no
+    // How long it may run: it is killed after that (with its process group), and its end has no
     // status. The patience tells a hang from a loaded machine; a command that is tried again and
     // again until it succeeds has a shorter limit of its own.
     std::chrono::milliseconds limit = PATIENCE;
@@ -46,7 +46,8 @@ struct CommandEnd {
 // Runs the command to its end and returns it; safe from any thread. Its standard input is /dev/null
 // and it runs in a process group of its own, which is killed when this returns, so that nothing it
 // started there outlives it. Should the test program end meanwhile, however, the kernel kills the
-// command itself (its parent-death signal follows the thread that runs it, which waits here).
+// command (its parent-death signal follows the thread that runs it, which waits here), but not what
+// the command started: the programs run so start none.
 CommandEnd runCommand(const Command& command);
 
 }  // namespace harness
