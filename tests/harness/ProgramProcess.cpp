@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -19,6 +20,7 @@
 
 #include "app/ReadySignal.hpp"
 #include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/Commands.hpp"
 
 extern char** environ;
 
@@ -43,11 +45,18 @@ bool readableBefore(int fd, std::chrono::steady_clock::time_point deadline) {
 // A wait of PATIENCE that runs out finds a hang, which happens rarely and under load: where the
 // program's threads stand is written to the test's standard error, where gdb is there to say it.
 void reportStuck(pid_t pid) {
-    if (std::system("command -v gdb >/dev/null 2>&1") != 0) return;
-    const std::string command = "echo 'The program (process " + std::to_string(pid) + ") is stuck here:' >&2; gdb -p " +
-                                std::to_string(pid) +
-                                " -batch -ex 'thread apply all bt' 2>/dev/null | grep -E '^(Thread|#)' | head -150 >&2";
-    std::system(command.c_str());
+    if (!findProgram("gdb")) return;
+    const CommandEnd gdb = runCommand(
+        {.words = {"gdb", "-p", std::to_string(pid), "-batch", "-ex", "thread apply all bt"}, .captureOutput = true});
+    std::string report = "The program (process " + std::to_string(pid) + ") is stuck here:\n";
+    std::istringstream lines(gdb.output);
+    int kept = 0;
+    for (std::string line; kept < 150 && std::getline(lines, line);)
+        if (line.starts_with("Thread") || line.starts_with("#")) {
+            report += line + "\n";
+            ++kept;
+        }
+    std::fputs(report.c_str(), stderr);
 }
 
 }  // namespace

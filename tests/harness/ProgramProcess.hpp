@@ -51,8 +51,10 @@ struct ProgramOptions {
 // a build folder's path may hold a space.
 void preload(ProgramOptions& options, const std::filesystem::path& library);
 
-// The program runs in a process group of its own and is killed when the test program ends, however
-// that happens (harness::startOnItsOwn): a ProgramProcess is made on the thread that runs the test.
+// The program runs in a process group of its own, and the kernel kills it when the thread that made
+// the ProgramProcess ends (its parent-death signal: harness::startOnItsOwn), so with the test program
+// however that ends. That thread must outlive the object, as the test's own thread does, or a worker
+// of the test joined after the object is gone: a thread that ends first kills the program early.
 class ProgramProcess {
 public:
     // Returns once the child runs the program (or could not), never while it is still a copy of

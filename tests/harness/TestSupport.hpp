@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/system/Trace.hpp"
+#include "tests/harness/Commands.hpp"
 
 namespace harness {
 
@@ -130,16 +131,15 @@ constexpr std::size_t kSmallStack = 256 * 1024;
 constexpr int kSmallStackElements = 20000;
 
 // Whether a program of that name is on the PATH.
-inline bool haveProgram(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+inline bool haveProgram(const char* name) { return findProgram(name).has_value(); }
 
 // Presses key (an xdotool key name) in the window titled exactly title on display, once the window
 // is there (10 s at most), as a player would.
 inline void pressKey(const std::string& display, const std::string& title, const char* key) {
-    const std::string press = "DISPLAY=" + display + " timeout 10 xdotool search --sync --name '^" + title +
-                              "$' windowfocus --sync key " + key + " >/dev/null 2>&1";
-    std::system(press.c_str());
+    runCommand(
+        {.words = {"xdotool", "search", "--sync", "--name", "^" + title + "$", "windowfocus", "--sync", "key", key},
+         .set = {{"DISPLAY", display}},
+         .limit = std::chrono::seconds(10)});
 }
 
 }  // namespace harness

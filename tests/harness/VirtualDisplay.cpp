@@ -23,11 +23,12 @@
 #endif
 
 #include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/Commands.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 
 namespace harness {
 
-bool VirtualDisplay::available() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
+bool VirtualDisplay::available() { return findProgram("Xvfb").has_value(); }
 
 VirtualDisplay::VirtualDisplay(const std::string& screen) {
     // Close-on-exec, so that a server or program started meanwhile from another thread does not keep

@@ -2,7 +2,8 @@
 // An Xvfb server on a display number it picks itself, for tests that need a real X display. It is
 // ready (a client has connected to it) once the constructor returns with a name, which it waits for
 // with the harness's patience (harness::PATIENCE); it ends with the object or earlier through
-// stop(), and with the test program if that ends first, however (harness::startOnItsOwn).
+// stop(), and with the thread that made it if that ends first, so with the test program however
+// that ends (harness::startOnItsOwn): make it on a thread that outlives it.
 #include <sys/types.h>
 
 #include <chrono>

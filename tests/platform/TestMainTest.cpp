@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/Commands.hpp"
 #include "tests/harness/Golden.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
@@ -320,6 +321,156 @@ TEST(TestEntry, AKilledTestProgramLeavesNothingRunningAndTheNextOneRemovesItsFol
     ASSERT_TRUE(status) << "still running";
     EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << next.errorOutput();
     EXPECT_EQ(folders(), std::vector<std::string>{}) << "left in the temporary folder";
+}
+
+namespace {
+
+// Run only by the test below, each in a copy of this program that the test kills while the
+// `sleep 600` it started runs on (runInChild's is ProcessGuardTest.DISABLED_RunsInAChildThatRunsOn).
+TEST(TestEntry, DISABLED_StartsAProgramThatRunsOn) {
+    harness::ProgramOptions options;
+    options.executable = "/bin/sleep";
+    options.arguments = {"600"};
+    harness::ProgramProcess program(options);
+    program.waitFor(harness::PATIENCE);
+}
+
+TEST(TestEntry, DISABLED_RunsACommandThatRunsOn) { harness::runCommand({.words = {"sleep", "600"}}); }
+
+// Not a TestEntryDeathTest: that suite's hidden tests are run together, and end.
+TEST(KilledTestProgramDeathTest, DISABLED_ItsDeathTestRunsOn) {
+    EXPECT_EXIT(execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr)), testing::KilledBySignal(SIGKILL), "");
+}
+
+// Whether the process runs the program named so (a zombie runs none).
+bool runs(pid_t pid, const char* program) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename() == program;
+}
+
+}  // namespace
+
+TEST(TestEntry, NoProcessATestStartsOutlivesItsTestProgramKilled) {
+    // Each way a test starts a process, in a test program killed outright (SIGKILL: ctest's timeout,
+    // a user's kill -9) while the process runs on: nothing but the kernel's parent-death signal can
+    // end it then. Death tests and forked children have no watchdog, and a leftover would run for ten
+    // minutes. The killed program runs the starter's test on its main thread, which it keeps.
+    struct Starter {
+        const char* name;
+        const char* test;
+    };
+    const Starter starters[] = {
+        {"a ProgramProcess", "TestEntry.DISABLED_StartsAProgramThatRunsOn"},
+        {"runInChild (the process guard's tests)", "ProcessGuardTest.DISABLED_RunsInAChildThatRunsOn"},
+        {"a death test's child", "KilledTestProgramDeathTest.DISABLED_ItsDeathTestRunsOn"},
+        {"harness::runCommand", "TestEntry.DISABLED_RunsACommandThatRunsOn"},
+    };
+    // Orphans of the killed programs come back to this one, to be seen ending and reaped; those not
+    // seen yet are ended whatever way the test ends.
+    harness::AdoptOrphans adopt;
+    std::vector<std::pair<const char*, std::vector<pid_t>>> startedBy;
+    struct Unseen {
+        std::vector<std::pair<const char*, std::vector<pid_t>>>& startedBy;
+        ~Unseen() {
+            for (const auto& [name, started] : startedBy) harness::endAll(started);
+        }
+    } unseen{startedBy};
+    for (const Starter& starter : starters) {
+        SCOPED_TRACE(starter.name);
+        harness::ProgramProcess killed(thisProgram(starter.test));
+        ASSERT_TRUE(killed.started());
+        // Once the process runs `sleep`, its start, parent-death signal included, is over.
+        std::vector<pid_t> started;
+        const auto sleeping = [&] {
+            started = harness::descendantsOf(killed.pid());
+            return std::any_of(started.begin(), started.end(), [](pid_t pid) { return runs(pid, "sleep"); });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
+        while (!sleeping() && std::chrono::steady_clock::now() < deadline)
+            ASSERT_FALSE(killed.waitFor(std::chrono::milliseconds(20))) << killed.output() << killed.errorOutput();
+        ASSERT_TRUE(sleeping()) << "sleep did not start: " << killed.output() << killed.errorOutput();
+        // A death test keeps its child's standard error in a file of gtest's, in /tmp whatever TMPDIR
+        // says, which it removes once the child has ended: killed first, it leaves the file.
+        std::error_code error;
+        const std::filesystem::path captured =
+            std::filesystem::read_symlink("/proc/" + std::to_string(killed.pid()) + "/fd/2", error);
+        killed.signal(SIGKILL);
+        ASSERT_TRUE(killed.waitFor(harness::PATIENCE));
+        if (captured.filename().string().starts_with("gtest_captured_stream."))
+            std::filesystem::remove(captured, error);
+        startedBy.emplace_back(starter.name, started);
+    }
+    // Every starter's processes are given the same patience, all at once.
+    const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
+    for (const auto& [name, started] : startedBy) {
+        std::vector<pid_t> left;
+        for (pid_t pid : started) {
+            const auto rest =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (!harness::endsWithin(pid, std::max(rest, std::chrono::milliseconds(0)))) left.push_back(pid);
+        }
+        EXPECT_TRUE(left.empty()) << name << ": still running: " << testing::PrintToString(left) << " of "
+                                  << testing::PrintToString(started);
+        harness::endAll(left);
+    }
+    startedBy.clear();
+}
+
+TEST(Commands, RunWithoutAShellAndLeaveNothingBehind) {
+    // The words reach the program as they are: a shell would split or expand these.
+    const harness::CommandEnd words =
+        harness::runCommand({.words = {"printf", "%s|", "a b", "it's", "$HOME", "*"}, .captureOutput = true});
+    EXPECT_TRUE(words.succeeded());
+    EXPECT_EQ(words.output, "a b|it's|$HOME|*|");
+    const harness::CommandEnd failing = harness::runCommand({.words = {"sh", "-c", "echo \"$GREETING\" >&2; exit 3"},
+                                                             .set = {{"GREETING", "hello"}},
+                                                             .captureErrors = true});
+    ASSERT_TRUE(failing.status);
+    EXPECT_EQ(harness::ProgramProcess::describe(*failing.status), "exit code 3");
+    EXPECT_EQ(failing.errors, "hello\n");
+    EXPECT_FALSE(harness::runCommand({.words = {"tessalines-no-such-program"}}).status);
+
+    // What it started in its group ends when it returns; past its limit it is killed, without a
+    // status, and within the patience.
+    harness::AdoptOrphans adopt;
+    const harness::CommandEnd leaving =
+        harness::runCommand({.words = {"sh", "-c", "sleep 600 & echo $!"}, .captureOutput = true});
+    ASSERT_TRUE(leaving.succeeded());
+    const pid_t left = static_cast<pid_t>(std::stol(leaving.output));
+    const bool ended = harness::endsWithin(left, harness::PATIENCE);
+    EXPECT_TRUE(ended) << "what the command left outlived it";
+    if (!ended) harness::endAll({left});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(harness::runCommand({.words = {"sleep", "600"}, .limit = std::chrono::milliseconds(100)}).status);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, harness::PATIENCE);
+}
+
+TEST(Commands, AreFoundOnThePathAsTheShellFindsThem) {
+    harness::ScopedDirectory folder;
+    std::filesystem::create_directories("first/tool");  // a folder of that name, no program
+    std::filesystem::create_directories("second");
+    for (const char* file : {"second/tool", "second/data", "here"}) std::ofstream(file) << "#!/bin/sh\n";
+    for (const char* program : {"second/tool", "here"})
+        std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    const std::filesystem::path at = folder.path();
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"first:second", "tool", "second/tool"},  // not the folder, and in PATH's order
+        {"first:second", "data", "none"},         // not a file that may not be run
+        {"second::first", "here", "./here"},      // an empty entry is the working folder
+        {"second", "here", "none"},
+        {"second", "./here", "./here"},  // a path is taken as it is
+        {"", "here", "./here"},
+    };
+    for (const Case& c : cases) {
+        setenv("PATH", c.path, 1);
+        const std::optional<std::filesystem::path> found = harness::findProgram(c.name);
+        EXPECT_EQ(found ? found->string() : "none", c.found) << c.name << " on PATH=" << c.path << " in " << at;
+    }
 }
 
 TEST(TestEntry, EveryPlaceATestWritesByDefaultIsInItsProgramsSessionFolder) {

@@ -2,27 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/ByteArray.hpp"
 #include "platform/render/BitmapData.hpp"
+#include "tests/harness/Commands.hpp"
 
 namespace fs = std::filesystem;
 
 namespace generatedpictures {
 
 namespace {
-
-std::string quoted(const std::string& word) {
-    std::string text = "'";
-    for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return text + "'";
-}
 
 bool sameBytes(const fs::path& a, const fs::path& b) {
     auto x = platform::ByteArray::readFile(a.string()), y = platform::ByteArray::readFile(b.string());
@@ -42,15 +33,8 @@ long firstDifference(const platform::BitmapData& a, const platform::BitmapData& 
 }  // namespace
 
 Outcome run(const std::vector<std::string>& command) {
-    const fs::path errors = fs::temp_directory_path() / ("generator-" + std::to_string(::getpid()) + ".err");
-    std::string line;
-    for (const std::string& word : command) line += quoted(word) + " ";
-    line += "2>" + quoted(errors.string());
-    int status = std::system(line.c_str());
-    std::ifstream in(errors);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(errors);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    const harness::CommandEnd end = harness::runCommand({.words = command, .captureErrors = true});
+    return {end.status && WIFEXITED(*end.status) ? WEXITSTATUS(*end.status) : -1, end.errors};
 }
 
 std::set<std::string> filesUnder(const fs::path& dir) {

@@ -9,12 +9,12 @@
 namespace generatedpictures {
 
 struct Outcome {
-    int status;
+    int status;  // its exit code; -1 when it did not exit (killed, not started, or past the patience)
     std::string errors;
 };
 
 // Runs the program with the arguments, taken as they are (no shell words), capturing its standard
-// error.
+// error (harness::runCommand).
 Outcome run(const std::vector<std::string>& command);
 
 // The regular files under dir, relative to it, with '/' between folders.

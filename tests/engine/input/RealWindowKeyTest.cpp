@@ -13,6 +13,7 @@
 #include "engine/input/Input.hpp"
 #include "engine/input/Key.hpp"
 #include "platform/system/Application.hpp"
+#include "tests/harness/Commands.hpp"
 #include "tests/harness/Harness.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
@@ -61,13 +62,15 @@ TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
     // Focus the window and type; repeat until the keys arrive (the window manager-less server may
     // take a moment to map and focus the window on a loaded machine, where each try is slow too:
     // the limit only tells keys that never come).
-    const std::string type = "DISPLAY=" + *xvfb.name() + " timeout 10 xdotool search --sync --name '^" + title +
-                             "$' windowfocus --sync key --delay 20 a grave space >/dev/null 2>&1";
+    const harness::Command type{.words = {"xdotool", "search", "--sync", "--name", "^" + title + "$", "windowfocus",
+                                          "--sync", "key", "--delay", "20", "a", "grave", "space"},
+                                .set = {{"DISPLAY", *xvfb.name()}},
+                                .limit = std::chrono::seconds(10)};
     auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
     while (!sawAll() && std::chrono::steady_clock::now() < deadline) {
         pump();
         Input::update();
-        std::system(type.c_str());
+        harness::runCommand(type);
         for (int i = 0; i < 50 && !sawAll(); ++i) {
             pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

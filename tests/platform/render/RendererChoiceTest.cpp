@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -262,7 +261,7 @@ TEST(RendererChoice, TheOpenGlProbeEndsWithTheProgramKilledWhileItAsks) {
     ASSERT_FALSE(display.name().empty()) << "no loopback socket";
     harness::AdoptOrphans adopt;
     std::fflush(nullptr);
-    const pid_t program = fork();
+    const pid_t program = harness::forkOnItsOwn();
     ASSERT_GE(program, 0);
     if (program == 0) {
         setenv("DISPLAY", display.name().c_str(), 1);
@@ -302,8 +301,12 @@ TEST(RendererChoice, TheOpenGlProbeOfAProgramAlreadyGoneAsksNothing) {
     envp.push_back(nullptr);
     std::string name = "tessalines-opengl-probe";
     char* argv[] = {name.data(), nullptr};
-    pid_t probe = -1;
-    ASSERT_EQ(posix_spawn(&probe, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    const pid_t probe = harness::forkOnItsOwn();
+    if (probe == 0) {
+        execve(self.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    ASSERT_GT(probe, 0);
     // Whichever comes first: the probe's end, or its connection to the display.
     const int end = static_cast<int>(syscall(SYS_pidfd_open, probe, 0));
     if (end < 0) harness::endAll({probe});

@@ -27,6 +27,7 @@
 #include "platform/core/Error.hpp"
 #include "platform/system/Application.hpp"
 #include "platform/system/DisplayWatch.hpp"
+#include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
@@ -48,14 +49,14 @@ struct ChildEnd {
     }
 };
 
-// Runs body in a forked child and waits for its end; the child exits with what body returns, unless
-// body ends it otherwise.
+// Runs body in a child started on its own (harness::forkOnItsOwn) and waits for its end; the child
+// exits with what body returns, unless body ends it otherwise.
 ChildEnd inWatchedChild(const std::function<int()>& body) {
     ChildEnd end;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return {-1, "no pipe"};
     std::fflush(nullptr);
-    const pid_t pid = fork();
+    const pid_t pid = harness::forkOnItsOwn();
     if (pid == 0) {
         dup2(fds[1], STDERR_FILENO);
         alarm(static_cast<unsigned>(std::chrono::duration_cast<std::chrono::seconds>(harness::PATIENCE).count()));

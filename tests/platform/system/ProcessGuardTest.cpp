@@ -3,20 +3,25 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/system/ProcessGuard.hpp"
@@ -29,7 +34,7 @@ namespace {
 // Runs check in a child process started with the given descriptors closed, after begin(); the
 // child's exit code is the number of the first failed expectation (0: all held).
 int inChild(std::initializer_list<int> closed, int (*check)()) {
-    pid_t pid = fork();
+    const pid_t pid = harness::forkOnItsOwn();
     if (pid == 0) {
         for (int fd : closed) close(fd);
         platform::ProcessGuard::begin();
@@ -78,11 +83,17 @@ TEST(ProcessGuardTest, ATraceLineToAReaderThatLeftIsDropped) {
 // is the number of the first failed expectation (0: all held); SKIPPED when no namespace can be made.
 constexpr int SKIPPED = 77;
 int inPidNamespace(int (*check)()) {
-    const pid_t outer = fork();
+    const pid_t outer = harness::forkOnItsOwn();
     if (outer == 0) {
         if (unshare(CLONE_NEWPID) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) _exit(SKIPPED);
+        // Not forkOnItsOwn: from inside the namespace its parent is out of sight (getppid() is 0).
+        // It asks for the parent-death signal itself, so that it goes with the outer child, and
+        // every process of the namespace with it.
         const pid_t first = fork();
-        if (first == 0) _exit(getpid() == 1 ? check() : SKIPPED);
+        if (first == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            _exit(getpid() == 1 ? check() : SKIPPED);
+        }
         int status = 0;
         if (first < 0 || waitpid(first, &status, 0) != first) _exit(SKIPPED);
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
@@ -97,6 +108,8 @@ TEST(ProcessGuardTest, EndingAChildRefusesAPidThatNamesNoSingleProcess) {
     // the user and the caller's process group.
     const int result = inPidNamespace([] {
         setpgid(0, 0);
+        // In the caller's process group, which endChild(0) would reach: a raw fork. It ends with the
+        // namespace, when its first process returns.
         const pid_t bystander = fork();
         if (bystander == 0)
             for (;;) pause();
@@ -200,7 +213,7 @@ namespace {
 // when it was dropped, 2 when the descriptor's flags changed, 100 + the signal that ended it (the
 // alarm: it waited for the reader).
 int errorLineInChild(int fd, const std::string& line) {
-    pid_t pid = fork();
+    const pid_t pid = harness::forkOnItsOwn();
     if (pid == 0) {
         alarmAfterPatience();
         dup2(fd, STDERR_FILENO);
@@ -285,6 +298,21 @@ ChildEnd runInChild(void (*body)()) {
     return end;
 }
 
+}  // namespace
+
+// Run only by TestEntry.NoProcessATestStartsOutlivesItsTestProgramKilled (TestMainTest.cpp), in a
+// copy of this program that it kills while runInChild's child runs on.
+TEST(ProcessGuardTest, DISABLED_RunsInAChildThatRunsOn) {
+    runInChild([] {
+        // Its end is the kill's: no alarm cuts it short while the test waits to see it go.
+        alarm(0);
+        execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+        _exit(97);
+    });
+}
+
+namespace {
+
 // Waits in pause() until a signal ends the process; 98 if the pauses ever end otherwise.
 [[noreturn]] void waitForTheEnd() {
     for (int i = 0; i < 1000; ++i) pause();
@@ -296,12 +324,19 @@ ChildEnd runInChild(void (*body)()) {
 int g_childPipe = -1;
 
 void startAChildToEnd() {
+    // The process runs in a child of the test program (runInChild).
+    const pid_t testProgram = getppid();
+    // A raw fork, without the parent-death signal of forkOnItsOwn, which would end it with the
+    // process whether the at-once end killed it or not: the test must see one that it left behind.
     const pid_t child = fork();
     if (child == 0) {
-        // Outliving the process, it must not hold the test's pipe open nor wait forever.
+        // Outliving the process, it must not hold the test's pipe open, nor outlive the test program
+        // or wait forever.
         close(STDERR_FILENO);
-        alarmAfterPatience();
-        waitForTheEnd();
+        const int testEnds = static_cast<int>(syscall(SYS_pidfd_open, testProgram, 0));
+        pollfd watch{testEnds, POLLIN, 0};
+        if (testEnds >= 0) poll(&watch, 1, static_cast<int>(std::chrono::milliseconds(harness::PATIENCE).count()));
+        _exit(0);
     }
     platform::ProcessGuard::setChildToEnd(child);
     if (write(g_childPipe, &child, sizeof child) != sizeof child) _exit(97);
@@ -409,6 +444,54 @@ TEST(ProcessGuardTest, AQuitSignalWhileTheProgramEndsEndsItAtOnceWithTheEndsStat
 
 namespace {
 
+// How long the end takes between its beginning and end(), which says the end begins too.
+constexpr std::chrono::seconds BEFORE_END{2};
+
+// After a quit signal, the end begins where the program leaves its run, then the loader's thread is
+// stopped, then end() begins it again, BEFORE_END later. Which comes first: the end's limit (exit
+// code 0) or a timer of the test's own, due 1 s after the limit counted from the first beginning
+// (1). Both signals are held back, so that the first is read rather than ending the process; and of
+// two pending ones the lower-numbered, the limit's, is read first, so that a process slow to look
+// still sees the limit first when it came first.
+[[noreturn]] void beginTheEndTwice() {
+    const int limit = platform::ProcessGuard::endLimitSignal();
+    // Above the guard's own real-time signals.
+    const int reference = SIGRTMIN + 8;
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, limit);
+    sigaddset(&held, reference);
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+    platform::ProcessGuard::begin();
+    raise(SIGTERM);
+    if (!platform::ProcessGuard::quitSignalled()) _exit(2);
+    platform::ProcessGuard::endBegins();
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = reference;
+    timer_t timer{};
+    itimerspec due{};
+    due.it_value.tv_sec = platform::ProcessGuard::END_LIMIT_SECONDS + 1;
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || timer_settime(timer, 0, &due, nullptr) != 0) _exit(3);
+    const timespec beforeEnd{BEFORE_END.count(), 0};
+    nanosleep(&beforeEnd, nullptr);
+    platform::ProcessGuard::endBegins();
+    const int first = sigwaitinfo(&held, nullptr);
+    _exit(first == limit ? 0 : first == reference ? 1 : 4);
+}
+
+}  // namespace
+
+TEST(ProcessGuardTest, TheEndsLimitCountsFromTheEndsFirstBeginning) {
+    // What runs between the two beginnings (the loader's thread stopping) is part of the end, which
+    // the limit bounds as a whole: started over at end(), it would let the end run up to twice as long.
+    const ChildEnd end = runInChild(beginTheEndTwice);
+    EXPECT_EQ(end.code, 0) << (end.code == 1 ? "the limit started over at the end's second beginning" : "a step failed")
+                           << end.error;
+}
+
+namespace {
+
 struct QuitSignal {
     int number;
     const char* name;
@@ -445,6 +528,8 @@ bool asAtTheStart(std::size_t i) {
             _exit(3);
         }
     }
+    // A raw fork: the child must find the guard's handlers that restoreStartSignals replaces, which
+    // forkOnItsOwn would set to their defaults first. It waits for nothing, and ends at once.
     const pid_t child = fork();
     if (child == 0) {
         platform::ProcessGuard::restoreStartSignals();
@@ -516,7 +601,7 @@ TEST(ProcessGuardTest, WithoutADescriptionOfItsOwnALineOnStandardErrorStillGives
                           Case{"an unread terminal, a long line", unread.terminal, std::size_t{1} << 20}}) {
         SCOPED_TRACE(c.name);
         const std::string line(c.length, 'x');
-        const pid_t pid = fork();
+        const pid_t pid = harness::forkOnItsOwn();
         if (pid == 0) {
             alarmAfterPatience();
             dup2(c.fd, STDERR_FILENO);
@@ -532,31 +617,36 @@ TEST(ProcessGuardTest, WithoutADescriptionOfItsOwnALineOnStandardErrorStillGives
 }
 
 TEST(ProcessGuardTest, AWriteThatWaitsIsWokenOnItsOwnThreadWhileTheMainThreadWaitsElsewhere) {
-    // A long line to an unread terminal, through the shared description: the terminal takes a part
-    // of a write and waits for room for the rest, until the line's limit wakes the writer. Here the
-    // line is written on a second thread while the main thread waits in a read for its result. The
-    // wake signal is the writing thread's alone: one sent to the process, or to the main thread,
-    // cuts short a wait there that has nothing to do with the line, and the write waits on. In the
+    // A line written through the shared description on a second thread, while the main thread waits
+    // in a read for its result: the write waits, until the line's limit wakes the writer. The wake
+    // signal is the writing thread's alone: one sent to the process, or to the main thread, cuts
+    // short a wait there that has nothing to do with the line, and the write waits on. In the
     // program begin() has run, which knows the main thread: that is the path of a line written off
     // the main thread (the waker's lost-display line), and a wake that went there would leave the
     // line waiting on a paused terminal.
-    const std::string line(std::size_t{1} << 20, 'x');
+    // Standard error is an eventfd one short of the most it holds: it polls writable and holds any
+    // write of a larger count, eight bytes, which the line is, every time. (A terminal that nobody
+    // reads holds a write only when its last piece does not fit, which depends on when the kernel
+    // moves its buffer on.)
+    constexpr std::string_view line = "Waiting\n";
+    static_assert(line.size() == sizeof(std::uint64_t));
     for (const bool begun : {false, true}) {
         SCOPED_TRACE(begun ? "after begin(), as in the program" : "without begin()");
-        // A terminal of its own: one that an earlier case filled has no room, and the line would be
-        // dropped before any write could wait.
-        UnreadTerminal unread;
-        if (!unread.open()) GTEST_SKIP() << "this machine gives no terminals";
-        const pid_t pid = fork();
+        const int almostFull = eventfd(0, EFD_CLOEXEC);
+        ASSERT_GE(almostFull, 0);
+        const std::uint64_t count = UINT64_MAX - 2;
+        ASSERT_EQ(write(almostFull, &count, sizeof count), static_cast<ssize_t>(sizeof count));
+        const pid_t pid = harness::forkOnItsOwn();
         if (pid == 0) {
             alarmAfterPatience();
-            dup2(unread.terminal, STDERR_FILENO);
+            dup2(almostFull, STDERR_FILENO);
             if (begun) platform::ProcessGuard::begin();
             platform::ProcessGuard::refuseStandardErrorReopenForTests(true);
             int result[2];
             if (pipe(result) != 0) _exit(2);
             const pid_t mainThread = gettid();
             std::thread writer([&] {
+                // The main thread is in its read before the write can wait.
                 waitUntilWaitingIn(mainThread, SYS_read);
                 const char written = platform::ProcessGuard::writeError(line) ? 'w' : 'd';
                 if (write(result[1], &written, 1) != 1) _exit(3);
@@ -566,6 +656,7 @@ TEST(ProcessGuardTest, AWriteThatWaitsIsWokenOnItsOwnThreadWhileTheMainThreadWai
             writer.join();
             _exit(written == 'd' ? 0 : 1);
         }
+        close(almostFull);
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << "the writer waited for the reader: "
@@ -595,7 +686,7 @@ TEST(ProcessGuardTest, ALineOnStandardErrorGivesUpWithinItsLimitWhenTheReaderTak
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
-        const pid_t pid = fork();
+        const pid_t pid = harness::forkOnItsOwn();
         if (pid == 0) {
             alarmAfterPatience();
             dup2(fds[1], STDERR_FILENO);
