@@ -43,9 +43,14 @@ AdoptOrphans::AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 AdoptOrphans::~AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
-bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status) {
+namespace {
+
+enum class End { Gone, Ended, Running };
+
+// Waits at most limit for the process to end, through a process descriptor, and leaves it unreaped.
+End watchEnd(pid_t pid, std::chrono::milliseconds limit) {
     const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return true;  // already gone
+    if (fd < 0) return End::Gone;
     pollfd watch{fd, POLLIN, 0};
     int ready = 0;
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -55,11 +60,20 @@ bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status) {
         ready = poll(&watch, 1, static_cast<int>(std::max<long long>(0, left.count())));
     } while (ready < 0 && errno == EINTR);
     close(fd);
-    if (ready != 1) return false;
+    return ready == 1 ? End::Ended : End::Running;
+}
+
+}  // namespace
+
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status) {
+    const End end = watchEnd(pid, limit);
+    if (end == End::Running) return false;
     int ended = 0;
-    if (waitpid(pid, &ended, WNOHANG) == pid && status) *status = ended;
+    if (end == End::Ended && waitpid(pid, &ended, WNOHANG) == pid && status) *status = ended;
     return true;
 }
+
+bool endsUnreaped(pid_t pid, std::chrono::milliseconds limit) { return watchEnd(pid, limit) == End::Ended; }
 
 unsigned long long signalMask(pid_t pid, const char* field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

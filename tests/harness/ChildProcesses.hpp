@@ -34,6 +34,9 @@ public:
 // when it is this process's child, and then gives its wait status in status. True also when there
 // is no such process any more.
 bool endsWithin(pid_t pid, std::chrono::milliseconds limit, int* status = nullptr);
+// The same wait for a process that has not ended yet, which is left unreaped: its pid, and the
+// process group it leads, stay its own meanwhile. False when there is no such process.
+bool endsUnreaped(pid_t pid, std::chrono::milliseconds limit);
 
 // A signal mask of the process from its status file: field is "SigIgn" (ignored), "SigBlk"
 // (blocked) or "SigCgt" (handled); bit N - 1 stands for signal N. All bits set when it cannot be read.

@@ -299,23 +299,6 @@ void listEntries(std::vector<Entry>& entries) {
     }
 }
 
-// Waits at most limit for the process to end, and leaves it unreaped: its pid, and the process
-// group it leads, stay its own meanwhile.
-bool endsUnreaped(pid_t pid, std::chrono::milliseconds limit) {
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (fd < 0) return false;
-    pollfd watch{fd, POLLIN, 0};
-    int ready = 0;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        ready = poll(&watch, 1, static_cast<int>(std::max<long long>(0, left.count())));
-    } while (ready < 0 && errno == EINTR);
-    close(fd);
-    return ready == 1;
-}
-
 }  // namespace
 
 TEST(QuitSignalsAsParent, EveryCtestEntryStartsThroughIt) {
@@ -369,7 +352,7 @@ TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRu
         if (hangingUp == 0) {
             for (;;) kill(-group, SIGHUP);
         }
-        const bool ended = endsUnreaped(group, harness::PATIENCE);
+        const bool ended = harness::endsUnreaped(group, harness::PATIENCE);
         if (hangingUp > 0) harness::endAll({hangingUp});
         const std::optional<int> status = check.waitFor(harness::PATIENCE);
         ASSERT_GT(hangingUp, 0);
