@@ -7,9 +7,10 @@
 // cmake scripts of the checks run their programs through it too. An ignored disposition survives
 // the exec, and the command's own children inherit it as they inherit the command's.
 //
-// Nothing covers the moments between such a reset and the ignores below, when a hang-up still ends
-// the process, but for a parent that blocks the signals it ignores: a signal that comes meanwhile
-// then waits, pending, and setting its disposition to SIG_IGN below discards it. execute_process
+// Nothing covers the moments between such a reset and the first lines below, which hold the quit
+// signals back before anything else, when a hang-up still ends the process, but for a parent that
+// blocks the signals it ignores: a signal that comes meanwhile then waits, pending, and setting its
+// disposition to SIG_IGN below discards it. execute_process
 // keeps the signal mask, so a command that starts others through this launcher (a cmake script) is
 // run with --starts-others: the quit signals it ignores stay blocked too, and none reaches its
 // children before they ignore it. Otherwise they are unblocked: the command starts as ctest starts
@@ -52,6 +53,15 @@ static unsigned long long ignoredByParent(void) {
 }
 
 int main(int argc, char** argv) {
+    // Held back first, before the parent is read: one that comes meanwhile waits, pending, and is
+    // discarded below if the parent ignores it, delivered at the unblock if not.
+    const int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    sigset_t quit;
+    sigemptyset(&quit);
+    for (size_t i = 0; i < sizeof quitSignals / sizeof quitSignals[0]; ++i) sigaddset(&quit, quitSignals[i]);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &quit, &before);
+
     const int startsOthers = argc > 1 && strcmp(argv[1], "--starts-others") == 0;
     const int first = startsOthers ? 2 : 1;
     if (argc <= first) {
@@ -59,7 +69,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const unsigned long long ignored = ignoredByParent();
-    const int quitSignals[] = {SIGINT, SIGTERM, SIGHUP};
     sigset_t taken;
     sigemptyset(&taken);
     for (size_t i = 0; i < sizeof quitSignals / sizeof quitSignals[0]; ++i) {
@@ -71,7 +80,17 @@ int main(int argc, char** argv) {
         sigaction(quitSignals[i], &ignore, NULL);
         sigaddset(&taken, quitSignals[i]);
     }
-    sigprocmask(startsOthers ? SIG_BLOCK : SIG_UNBLOCK, &taken, NULL);
+    // The mask goes back as it came, but for the ignored ones: blocked for a command that starts
+    // others, unblocked otherwise.
+    sigset_t mask = before;
+    for (size_t i = 0; i < sizeof quitSignals / sizeof quitSignals[0]; ++i) {
+        if (!sigismember(&taken, quitSignals[i])) continue;
+        if (startsOthers)
+            sigaddset(&mask, quitSignals[i]);
+        else
+            sigdelset(&mask, quitSignals[i]);
+    }
+    sigprocmask(SIG_SETMASK, &mask, NULL);
     execvp(argv[first], argv + first);
     fprintf(stderr, "quit_signals_as_parent: cannot run %s: %s\n", argv[first], strerror(errno));
     return 127;
