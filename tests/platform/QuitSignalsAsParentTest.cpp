@@ -186,20 +186,60 @@ private:
         std::string out;
         while (_at < _text.size() && _text[_at] != '"') {
             char c = _text[_at++];
-            if (c == '\\' && _at < _text.size()) {
-                c = _text[_at++];
-                // \uXXXX is kept as written: ctest escapes only control characters so.
-                if (c == 'n')
-                    c = '\n';
-                else if (c == 't')
-                    c = '\t';
-                else if (c == 'u')
-                    out += "\\";
+            if (c != '\\') {
+                out += c;
+                continue;
             }
-            out += c;
+            if (_at >= _text.size()) return std::nullopt;
+            c = _text[_at++];
+            // ctest writes every letter past ASCII as \uXXXX: a clone's path may hold "é".
+            static constexpr std::string_view named = "bfnrt", meant = "\b\f\n\r\t";
+            if (c == 'u') {
+                if (!readCodePoint(out)) return std::nullopt;
+            } else if (const size_t at = named.find(c); at != std::string_view::npos) {
+                out += meant[at];
+            } else {
+                out += c;  // '"', '\\' and '/' stand for themselves
+            }
         }
         if (!take('"')) return std::nullopt;
         return out;
+    }
+    // The four hexadecimal digits after "\u", and a low surrogate's after a high one's, as UTF-8.
+    bool readCodePoint(std::string& out) {
+        auto hex = [&](unsigned& unit) {
+            if (_at + 4 > _text.size()) return false;
+            const std::string digits = _text.substr(_at, 4);
+            if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+            unit = static_cast<unsigned>(std::stoul(digits, nullptr, 16));
+            _at += 4;
+            return true;
+        };
+        unsigned point = 0;
+        if (!hex(point)) return false;
+        if (point >= 0xD800 && point < 0xDC00) {
+            unsigned low = 0;
+            if (_text.compare(_at, 2, "\\u") != 0) return false;
+            _at += 2;
+            if (!hex(low) || low < 0xDC00 || low >= 0xE000) return false;
+            point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (point < 0x80) {
+            out += static_cast<char>(point);
+        } else if (point < 0x800) {
+            out += static_cast<char>(0xC0 | (point >> 6));
+            out += static_cast<char>(0x80 | (point & 0x3F));
+        } else if (point < 0x10000) {
+            out += static_cast<char>(0xE0 | (point >> 12));
+            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (point & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (point >> 18));
+            out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (point & 0x3F));
+        }
+        return true;
     }
     std::optional<Json> readValue() {
         skipSpace();
