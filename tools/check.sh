@@ -8,10 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 source tools/as-caller.sh
-source tools/run-ctest.sh
+source tools/own-session.sh
 claim_build_folder build-check
 git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
-"${as_caller[@]}" cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=ON \
+in_own_session "${as_caller[@]}" cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=ON \
   -DTESSALINES_WERROR=ON
-"${as_caller[@]}" cmake --build build-check
-run_ctest "${as_caller[@]}" ctest --test-dir build-check --output-on-failure -j "$(nproc)"
+in_own_session "${as_caller[@]}" cmake --build build-check
+in_own_session "${as_caller[@]}" ctest --test-dir build-check --output-on-failure -j "$(nproc)"

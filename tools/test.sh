@@ -9,12 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 source tools/as-caller.sh
-source tools/run-ctest.sh
+source tools/own-session.sh
 claim_build_folder build-asan
-"${as_caller[@]}" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+in_own_session "${as_caller[@]}" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DTESSALINES_SANITIZE=ON -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
-"${as_caller[@]}" cmake --build build-asan
-run_ctest "${as_caller[@]}" env ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
+in_own_session "${as_caller[@]}" cmake --build build-asan
+in_own_session "${as_caller[@]}" env ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure -j "$(nproc)"

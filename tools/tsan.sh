@@ -10,9 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 source tools/as-caller.sh
-source tools/run-ctest.sh
+source tools/own-session.sh
 claim_build_folder build-tsan
-"${as_caller[@]}" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+in_own_session "${as_caller[@]}" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DTESSALINES_TSAN=ON -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=OFF
-"${as_caller[@]}" cmake --build build-tsan --target renderer_tsan_tests threads_tsan_tests
-run_ctest "${as_caller[@]}" ctest --test-dir build-tsan -R '^(renderer|threads)_tsan_tests$' --output-on-failure
+in_own_session "${as_caller[@]}" cmake --build build-tsan --target renderer_tsan_tests threads_tsan_tests
+in_own_session "${as_caller[@]}" ctest --test-dir build-tsan -R '^(renderer|threads)_tsan_tests$' --output-on-failure
