@@ -43,6 +43,19 @@ AdoptOrphans::AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 AdoptOrphans::~AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
+IgnoredSignals::IgnoredSignals(const std::vector<int>& numbers) {
+    for (int number : numbers) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        _before.emplace_back(number, (struct sigaction){});
+        sigaction(number, &ignore, &_before.back().second);
+    }
+}
+
+IgnoredSignals::~IgnoredSignals() {
+    for (auto& [number, before] : _before) sigaction(number, &before, nullptr);
+}
+
 namespace {
 
 enum class End { Gone, Ended, Running };

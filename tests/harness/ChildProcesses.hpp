@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -28,6 +29,19 @@ public:
     ~AdoptOrphans();
     AdoptOrphans(const AdoptOrphans&) = delete;
     AdoptOrphans& operator=(const AdoptOrphans&) = delete;
+};
+
+// Ignores the given signals in this process while the object lives, as nohup or a shell's
+// background job would have it start: a test plays the parent of the programs it starts so.
+class IgnoredSignals {
+public:
+    explicit IgnoredSignals(const std::vector<int>& numbers);
+    ~IgnoredSignals();
+    IgnoredSignals(const IgnoredSignals&) = delete;
+    IgnoredSignals& operator=(const IgnoredSignals&) = delete;
+
+private:
+    std::vector<std::pair<int, struct sigaction>> _before;
 };
 
 // Waits at most limit for the process to end, through a process descriptor (no polling); reaps it

@@ -35,28 +35,6 @@ struct NamedSignal {
 constexpr NamedSignal SIGNALS_LOOKED_AT[] = {
     {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
 
-// Ignores the given signals in this test program while it lives: it plays the parent (ctest under
-// nohup, or as a background job) of the launcher it starts.
-class IgnoredByTheParent {
-public:
-    explicit IgnoredByTheParent(const std::vector<int>& numbers) {
-        for (int number : numbers) {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            _before.emplace_back(number, (struct sigaction){});
-            sigaction(number, &ignore, &_before.back().second);
-        }
-    }
-    ~IgnoredByTheParent() {
-        for (auto& [number, before] : _before) sigaction(number, &before, nullptr);
-    }
-    IgnoredByTheParent(const IgnoredByTheParent&) = delete;
-    IgnoredByTheParent& operator=(const IgnoredByTheParent&) = delete;
-
-private:
-    std::vector<std::pair<int, struct sigaction>> _before;
-};
-
 // The signals of SIGNALS_LOOKED_AT in a mask, "none" for none.
 std::string named(unsigned long long mask) {
     std::string names;
@@ -115,7 +93,7 @@ TEST(QuitSignalsAsParent, TheCommandIgnoresTheQuitSignalsItsParentIgnoresAndNoOt
     const unsigned long long quitSignals = maskOf({SIGINT, SIGTERM, SIGHUP});
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        IgnoredByTheParent ignored(test.parentIgnores);
+        harness::IgnoredSignals ignored(test.parentIgnores);
         unsigned long long expected = harness::signalMask(getpid(), "SigIgn") & quitSignals;
         for (int number : test.launcherStartsIgnoring) expected |= maskOf({number});
         harness::ProgramOptions options;
@@ -369,7 +347,7 @@ TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRu
     // which the suite may be running at the same time.
     std::vector<Entry> entries;
     ASSERT_NO_FATAL_FAILURE(listEntries(entries));
-    IgnoredByTheParent nohup({SIGHUP});
+    harness::IgnoredSignals nohup({SIGHUP});
     for (const char* name : {"make_manifest_format", "public_headers_check.clean"}) {
         SCOPED_TRACE(name);
         const auto entry =

@@ -114,28 +114,6 @@ struct QuitSignal {
 };
 constexpr QuitSignal QUIT_SIGNALS[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
 
-// Ignores the given signals in this test program while it lives, as nohup or a shell's background
-// job would have it start.
-class IgnoredHere {
-public:
-    explicit IgnoredHere(std::initializer_list<int> numbers) {
-        for (int number : numbers) {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            _before.emplace_back(number, (struct sigaction){});
-            sigaction(number, &ignore, &_before.back().second);
-        }
-    }
-    ~IgnoredHere() {
-        for (auto& [number, before] : _before) sigaction(number, &before, nullptr);
-    }
-    IgnoredHere(const IgnoredHere&) = delete;
-    IgnoredHere& operator=(const IgnoredHere&) = delete;
-
-private:
-    std::vector<std::pair<int, struct sigaction>> _before;
-};
-
 // This test program again, running the tests that filter names (disabled ones too).
 harness::ProgramOptions thisProgram(const std::string& filter) {
     harness::ProgramOptions options;
@@ -177,7 +155,7 @@ TEST(TestEntry, KeepsTheQuitSignalsThatCtestIgnoresAndOnlyCtests) {
     ASSERT_FALSE(error) << error.message();
     for (const bool underCtest : {true, false}) {
         for (std::initializer_list<int> more : {std::initializer_list<int>{}, {SIGHUP}, {SIGINT, SIGTERM, SIGHUP}}) {
-            IgnoredHere ignored(more);
+            harness::IgnoredSignals ignored(more);
             std::string expected;
             for (const QuitSignal& signal : QUIT_SIGNALS)
                 if (underCtest && harness::inMask(harness::signalMask(getpid(), "SigIgn"), signal.number))
@@ -209,7 +187,7 @@ TEST(TestEntry, KeepsTheQuitSignalsThatCtestIgnoresAndOnlyCtests) {
 
 TEST(TestEntry, AProgramATestStartsBeginsAsFromAShell) {
     // Whatever this test program ignores, a program a test starts runs with what the test asks.
-    IgnoredHere ignored({SIGINT, SIGTERM, SIGHUP});
+    harness::IgnoredSignals ignored({SIGINT, SIGTERM, SIGHUP});
     sigset_t blocked, before;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR1);
@@ -241,7 +219,7 @@ TEST(TestEntry, AProgramATestStartsBeginsAsFromAShell) {
 }
 
 TEST(TestEntry, ADeathTestStartsAsFromAShellWhateverItsTestProgramIgnores) {
-    IgnoredHere ignored({SIGINT, SIGTERM, SIGHUP});
+    harness::IgnoredSignals ignored({SIGINT, SIGTERM, SIGHUP});
     harness::ProgramProcess program(thisProgram("TestEntryDeathTest.DISABLED_*"));
     ASSERT_TRUE(program.started());
     const std::optional<int> status = program.waitFor(harness::PATIENCE);
