@@ -4,7 +4,7 @@
 // box goes, the program ends with the error's status, says nothing more, shows no second box, and
 // leaves nothing.
 // SDL shows its own X11 box where it has a display, and otherwise shows the box through zenity. The
-// program's PATH finds a stand-in for zenity first (tests/harness/ZenityStandIn.c), installed or
+// program's PATH finds a stand-in for zenity first (tests/programs/ZenityStandIn.c), installed or
 // not: the X11 box's tests see that no zenity follows it, and the box shown through zenity is the
 // stand-in's, which the tests answer or end from outside.
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in for zenity (ZenityStandIn.c) as a test sees it: the environment that puts it first
-// on a program's PATH, and the word it sends when it starts.
+// The stand-in for zenity (tests/programs/ZenityStandIn.c) as a test sees it: the environment that
+// puts it first on a program's PATH, and the word it sends when it starts.
 //
 //   harness::ZenityStandIn zenity(TESSALINES_ZENITY_STAND_IN);
 //   options.set = zenity.environment();                // plus the test's own variables

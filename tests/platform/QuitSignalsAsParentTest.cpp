@@ -1,4 +1,4 @@
-// The launcher that every ctest entry starts through (tests/harness/QuitSignalsAsParent.c), and the
+// The launcher that every ctest entry starts through (tests/programs/QuitSignalsAsParent.c), and the
 // suite's entries themselves, tried in the platform's program, the quickest to start.
 #include <gtest/gtest.h>
 #include <poll.h>
