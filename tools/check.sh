@@ -5,6 +5,10 @@
 # the few that the sanitizers cannot take (memory measured, an address-space limit) run only here.
 # Under sudo, only the install runs as root, as in tools/test.sh.
 set -euo pipefail
+if (($#)); then
+  echo "$(basename "$0") takes no arguments; to run some tests only, use tools/test.sh -R <name>" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 source tools/as-caller.sh

@@ -7,6 +7,10 @@
 # quitting mid-load), in a program of the whole stack, headless. Any report fails the run. Under
 # sudo, only the install runs as root, as in tools/test.sh.
 set -euo pipefail
+if (($#)); then
+  echo "$(basename "$0") takes no arguments; to run some tests only, use tools/test.sh -R <name>" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 source tools/as-caller.sh
