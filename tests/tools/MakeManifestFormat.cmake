@@ -1,7 +1,7 @@
 # make_manifest's printed format, run as the ctest entry make_manifest_format runs it:
 #   cmake -DMAKE_MANIFEST=<make_manifest> -DWORK_DIR=<dir> -DQUIT_SIGNALS_AS_PARENT=<launcher> -P MakeManifestFormat.cmake
-# The launcher starts make_manifest ignoring the quit signals that this script ignores, which
-# execute_process would reset to their defaults.
+# make_manifest starts through the launcher, as every program a check runs (docs/TESTING.md, "Quit
+# signals").
 # make_manifest writes what the program's reader expects: one image whose id and path are the
 # same file name gives the canonical one-record text, the path coming back as a text reference.
 file(REMOVE_RECURSE ${WORK_DIR})

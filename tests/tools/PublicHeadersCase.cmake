@@ -5,8 +5,7 @@
 #   cmake -DCHECK=<script> -DCOMPILER=<c++> -DPUBLIC_ROOT=<fixture> -DWORK_DIR=<dir>
 #         [-DREPORT=<regular expression>] -DQUIT_SIGNALS_AS_PARENT=<launcher> -P PublicHeadersCase.cmake
 # Without REPORT the fixture must pass. The check, and the compiler it runs, start through the
-# suite's launcher, ignoring the quit signals that this script ignores: execute_process starts them
-# with every signal at its default.
+# suite's launcher (docs/TESTING.md, "Quit signals").
 set(stamp ${WORK_DIR}/checked)
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(
