@@ -50,6 +50,7 @@ endfunction()
 
 string(ASCII 59 semicolon)
 refused("semi${semicolon}colon" "a semicolon" "holds a semicolon \\(;\\)")
+refused("line\nbreak" "a line break" "holds a line break")
 refused("double\"quote" "a double quote" "holds a double quote \\(\"\\)")
 refused("number#sign" "a number sign" "holds a number sign \\(#\\)")
 refused("co:lon" "a colon, with the tests" "holds a colon \\(:\\)" -DTESSALINES_TESTS=ON)
