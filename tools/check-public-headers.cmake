@@ -33,7 +33,8 @@ set(FreeType_files "/freetype2?/|/ft2build\\.h$")
 set(FreeType_names "FT_[A-Za-z0-9_]*|FREETYPE_[A-Za-z0-9_]*")
 
 # The folder's own path taken as it is, not as a pattern: a clone's path may hold brackets.
-string(REGEX REPLACE "([][*?])" "[\\1]" public_pattern "${PUBLIC_ROOT}")
+include(${CMAKE_CURRENT_LIST_DIR}/ClonePath.cmake)
+tessalines_glob_folder(public_pattern ${PUBLIC_ROOT})
 file(GLOB_RECURSE headers RELATIVE ${PUBLIC_ROOT} ${public_pattern}/*.hpp)
 list(SORT headers)
 set(unit "")

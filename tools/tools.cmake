@@ -14,7 +14,7 @@ target_compile_options(embed_resources PRIVATE ${TESSALINES_WARNINGS})
 target_include_directories(embed_resources PRIVATE ${TESSALINES_INCLUDE_ROOT}/platform-public)
 set(embedded_table ${CMAKE_BINARY_DIR}/generated/EmbeddedResourceTable.cpp)
 set(embedded_classes ${CMAKE_BINARY_DIR}/generated/app/EmbeddedAssets.inc)
-add_custom_command(OUTPUT ${embedded_table} ${embedded_classes}
+tessalines_add_depfile_command(OUTPUT ${embedded_table} ${embedded_classes}
   COMMAND embed_resources ${TESSALINES_EMBEDDED_DIR}/list.txt ${embedded_table} ${embedded_classes}
           ${CMAKE_BINARY_DIR}/generated/embedded.d
   DEPENDS embed_resources ${TESSALINES_EMBEDDED_DIR}/list.txt

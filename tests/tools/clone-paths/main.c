@@ -1,0 +1,3 @@
+#include "generated.h"
+
+int fixture_main(void) { return generated; }

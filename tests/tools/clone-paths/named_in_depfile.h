@@ -1,0 +1,2 @@
+#define GENERATED 1
+static const int generated = GENERATED;

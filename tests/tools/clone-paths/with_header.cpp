@@ -1,0 +1,3 @@
+#include "touched.h"
+
+int fixtureWithHeader() { return touched; }
