@@ -11,8 +11,8 @@
 #   the command's dependency file names is touched. Brackets in the name check the glob escape too:
 #   the fixture's sources are found by a glob of its folder.
 # - A build folder outside such a folder gets a warning naming the character ninja cannot read.
-# The launcher starts cmake and ninja ignoring the quit signals that this script ignores, which
-# execute_process would reset to their defaults.
+# cmake and ninja start through the launcher, as every program a check runs (docs/TESTING.md, "Quit
+# signals").
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set_property(GLOBAL PROPERTY failures "")
