@@ -187,8 +187,9 @@ TEST(TestEntry, KeepsTheQuitSignalsThatCtestIgnoresAndOnlyCtests) {
 }
 
 TEST(TestEntry, AProgramATestStartsBeginsAsFromAShell) {
-    // Whatever this test program ignores, a program a test starts runs with what the test asks.
-    harness::IgnoredSignals ignored({SIGINT, SIGTERM, SIGHUP});
+    // Whatever this test program ignores (the quit signals under nohup, SIGPIPE where the shell or a
+    // launcher ignored it), a program a test starts runs with what the test asks, and nothing else.
+    harness::IgnoredSignals ignored({SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR2, SIGRTMIN + 1});
     sigset_t blocked, before;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR1);
@@ -206,11 +207,9 @@ TEST(TestEntry, AProgramATestStartsBeginsAsFromAShell) {
         ASSERT_EQ(
             std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/exe", error).filename().string(),
             "sleep");
-        const unsigned long long ignoring = harness::signalMask(program.pid(), "SigIgn");
-        for (const QuitSignal& signal : QUIT_SIGNALS) {
-            const bool wanted = std::find(asked.begin(), asked.end(), signal.number) != asked.end();
-            EXPECT_EQ(harness::inMask(ignoring, signal.number), wanted) << signal.name;
-        }
+        unsigned long long wanted = 0;
+        for (int number : asked) wanted |= 1ULL << (number - 1);
+        EXPECT_EQ(harness::signalMask(program.pid(), "SigIgn"), wanted) << "signals ignored (bit N - 1: signal N)";
         EXPECT_EQ(harness::signalMask(program.pid(), "SigBlk"), 0u) << "signals blocked";
         EXPECT_EQ(getpgid(program.pid()), program.pid()) << "in the suite's process group";
         EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/fd/0", error),
