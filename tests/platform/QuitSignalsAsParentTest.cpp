@@ -31,9 +31,9 @@ struct NamedSignal {
     int number;
     const char* name;
 };
-// The three the launcher passes on, and one it leaves alone.
+// The three the launcher passes on, and two it leaves alone.
 constexpr NamedSignal SIGNALS_LOOKED_AT[] = {
-    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}};
 
 // The signals of SIGNALS_LOOKED_AT in a mask, "none" for none.
 std::string named(unsigned long long mask) {
@@ -77,7 +77,11 @@ TEST(QuitSignalsAsParent, TheCommandIgnoresTheQuitSignalsItsParentIgnoresAndNoOt
     const Case cases[] = {
         {"a parent that ignores nothing more", {}, {}, status, false},
         {"a parent under nohup", {SIGHUP}, {}, status, false},
-        {"a parent that ignores every quit signal, and SIGQUIT", {SIGINT, SIGTERM, SIGHUP, SIGQUIT}, {}, status, false},
+        {"a parent that ignores every quit signal, SIGQUIT and SIGPIPE",
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE},
+         {},
+         status,
+         false},
         {"a launcher started with SIGTERM ignored", {SIGHUP}, {SIGTERM}, status, false},
         {"a command that starts others through it",
          {SIGHUP},
@@ -110,6 +114,43 @@ TEST(QuitSignalsAsParent, TheCommandIgnoresTheQuitSignalsItsParentIgnoresAndNoOt
         EXPECT_EQ(named(maskIn(output, "SigIgn")), named(expected)) << "ignored";
         EXPECT_EQ(named(maskIn(output, "SigBlk")), named(test.blocked ? expected & quitSignals : 0)) << "blocked";
     }
+}
+
+TEST(QuitSignalsAsParent, TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts) {
+    // A check script that starts programs of its own is run with --starts-others: the quit signals
+    // it ignores stay blocked, so that none reaches the programs it starts before they ignore it
+    // too. That holds only while execute_process keeps the mask it was given, as CMake 3.25's does;
+    // a CMake that starts programs through libuv empties it before the exec. A script started so
+    // runs the program directly and through the launcher, as the checks do.
+    const std::string launcher = TESSALINES_QUIT_SIGNALS_AS_PARENT;
+    harness::ScopedDirectory folder;
+    folder.write("report.cmake",
+                 "execute_process(COMMAND cat /proc/self/status OUTPUT_VARIABLE direct)\n"
+                 "execute_process(COMMAND \"${LAUNCHER}\" cat /proc/self/status OUTPUT_VARIABLE launched)\n"
+                 "message(\"direct:\\n${direct}launched:\\n${launched}\")\n");
+    harness::IgnoredSignals nohup({SIGHUP});
+    harness::ProgramOptions options;
+    options.executable = launcher;
+    options.arguments = {"--starts-others", TESSALINES_CMAKE, "-DLAUNCHER=" + launcher, "-P",
+                         (folder.path() / "report.cmake").string()};
+    options.ignoredSignals = {SIGHUP};
+    options.output = harness::ProgramOptions::Output::Captured;
+    harness::ProgramProcess cmake(options);
+    ASSERT_TRUE(cmake.started());
+    const std::optional<int> status = cmake.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << cmake.errorOutput();
+    // message() writes on standard error.
+    const std::string report = cmake.errorOutput();
+    const auto launched = report.find("launched:\n");
+    ASSERT_NE(launched, std::string::npos) << report;
+    const std::string direct = report.substr(0, launched), throughLauncher = report.substr(launched);
+    if (!harness::inMask(maskIn(direct, "SigBlk"), SIGHUP))
+        GTEST_SKIP() << TESSALINES_CMAKE << " empties the signal mask of the programs execute_process starts: "
+                     << "--starts-others keeps nothing from them, and a hang-up under nohup may end a check's "
+                        "compiler before the launcher ignores it";
+    EXPECT_EQ(named(maskIn(throughLauncher, "SigIgn")), "SIGHUP") << "ignored by what it starts through the launcher";
+    EXPECT_EQ(named(maskIn(throughLauncher, "SigBlk")), "none") << "blocked in what it starts through the launcher";
 }
 
 TEST(QuitSignalsAsParent, ACommandItCannotRunEndsItWithTheShellsStatusAndItsName) {
