@@ -304,6 +304,7 @@ private:
 struct Entry {
     std::string name;
     std::optional<std::vector<std::string>> command;
+    std::map<std::string, std::vector<std::string>> properties;  // a single value is a list of one
 };
 
 // The ctest entries of the tree the suite is built in, from ctest's own listing. ctest writes its
@@ -349,10 +350,20 @@ void listEntries(std::vector<Entry>& entries) {
     for (const Json& test : tests->second.items) {
         const auto name = test.fields.find("name");
         ASSERT_TRUE(name != test.fields.end()) << listing;
-        Entry entry{name->second.text, std::nullopt};
+        Entry entry{name->second.text, std::nullopt, {}};
         if (const auto command = test.fields.find("command"); command != test.fields.end()) {
             entry.command.emplace();
             for (const Json& word : command->second.items) entry.command->push_back(word.text);
+        }
+        if (const auto properties = test.fields.find("properties"); properties != test.fields.end()) {
+            for (const Json& property : properties->second.items) {
+                const auto named = property.fields.find("name");
+                const auto value = property.fields.find("value");
+                if (named == property.fields.end() || value == property.fields.end()) continue;
+                std::vector<std::string>& values = entry.properties[named->second.text];
+                if (!value->second.isList) values.push_back(value->second.text);
+                for (const Json& item : value->second.items) values.push_back(item.text);
+            }
         }
         entries.push_back(std::move(entry));
     }
@@ -376,6 +387,53 @@ TEST(QuitSignalsAsParent, EveryCtestEntryStartsThroughIt) {
     EXPECT_EQ(otherwise, std::vector<std::string>{})
         << "entries that do not start through " << TESSALINES_QUIT_SIGNALS_AS_PARENT
         << " (add them with tessalines_add_test)";
+}
+
+TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
+    // golden-diff/ must hold the pictures of the run that left them alone: one entry empties it and
+    // every other one waits for it, under ctest -R too. Its command is tried on a folder of the
+    // test's own, never on the tree's, where the suite's running entries may be keeping pictures.
+    std::vector<Entry> entries;
+    ASSERT_NO_FATAL_FAILURE(listEntries(entries));
+    const auto has = [](const Entry& entry, const char* property, const char* value) {
+        const auto found = entry.properties.find(property);
+        return found != entry.properties.end() &&
+               std::find(found->second.begin(), found->second.end(), value) != found->second.end();
+    };
+    std::vector<const Entry*> setting;
+    std::vector<std::string> waitingForNone;
+    for (const Entry& entry : entries) {
+        if (has(entry, "FIXTURES_SETUP", "golden_diff"))
+            setting.push_back(&entry);
+        else if (!has(entry, "FIXTURES_REQUIRED", "golden_diff"))
+            waitingForNone.push_back(entry.name);
+    }
+    EXPECT_EQ(waitingForNone, std::vector<std::string>{}) << "entries that do not wait for golden-diff/ to be emptied";
+    ASSERT_EQ(setting.size(), 1u) << "entries that empty golden-diff/";
+    ASSERT_TRUE(setting.front()->command) << setting.front()->name;
+
+    harness::ScopedDirectory work;
+    const std::filesystem::path folder = work.path() / "golden-diff";
+    std::filesystem::create_directories(folder / "left");
+    work.write("golden-diff/left/earlier-run.png", "a picture");
+    work.write("golden-diff/earlier-run.png", "a picture");
+    const std::string tree = std::string(TESSALINES_BINARY_DIR) + "/golden-diff";
+    harness::ProgramOptions options;
+    options.executable = setting.front()->command->front();
+    bool named = false;
+    for (std::size_t i = 1; i < setting.front()->command->size(); ++i) {
+        const std::string& argument = (*setting.front()->command)[i];
+        named = named || argument == tree;
+        options.arguments.push_back(argument == tree ? folder.string() : argument);
+    }
+    ASSERT_TRUE(named) << setting.front()->name << " does not name " << tree;
+    harness::ProgramProcess emptying(options);
+    ASSERT_TRUE(emptying.started());
+    const std::optional<int> status = emptying.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << emptying.errorOutput();
+    EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder))
+        << "golden-diff/ still holds pictures";
 }
 
 TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRuns) {
