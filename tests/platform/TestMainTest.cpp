@@ -449,6 +449,23 @@ TEST(Commands, AreFoundOnThePathAsTheShellFindsThem) {
         const std::optional<std::filesystem::path> found = harness::findProgram(c.name);
         EXPECT_EQ(found ? found->string() : "none", c.found) << c.name << " on PATH=" << c.path << " in " << at;
     }
+    // Without PATH, in the system's default list, as execvp looks: not nowhere, which would make
+    // the tests that need Xvfb or xdotool skip and read as passed.
+    std::string folders(confstr(_CS_PATH, nullptr, 0), '\0');
+    confstr(_CS_PATH, folders.data(), folders.size());
+    folders.pop_back();
+    const std::string first = folders.substr(0, folders.find(':'));
+    ASSERT_FALSE(first.empty()) << "the system's default list is empty";
+    std::filesystem::path program;
+    for (const auto& entry : std::filesystem::directory_iterator(first))
+        if (entry.is_regular_file() && access(entry.path().c_str(), X_OK) == 0) {
+            program = entry.path();
+            break;
+        }
+    ASSERT_FALSE(program.empty()) << "no program in " << first;
+    unsetenv("PATH");
+    const std::optional<std::filesystem::path> found = harness::findProgram(program.filename());
+    EXPECT_EQ(found ? found->string() : "none", program.string()) << "with PATH unset; the default list is " << folders;
 }
 
 TEST(TestEntry, EveryPlaceATestWritesByDefaultIsInItsProgramsSessionFolder) {
