@@ -3,11 +3,8 @@
 // the working directory, the environment and every static service class. A test that runs far
 // longer than any test should is taken for a hang and named before the process is aborted. Nothing
 // of the session of the user who runs the suite is within a test's reach (PrivateSession).
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,6 +28,7 @@
 #include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/Golden.hpp"
 #include "tests/harness/Harness.hpp"
+#include "tests/harness/Session.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
 extern char** environ;
@@ -48,24 +45,9 @@ std::map<std::string, std::string> environment() {
     return vars;
 }
 
-// The suite runs on contributors' desktops as well as on bare machines, and a test, or a program it
-// starts (the game, the OpenGL probe, xdotool, a box's helper), must reach nothing of the session of
-// the user who runs it: not their display or Wayland compositor, where a window would open in front
-// of them and take the keys they type; not their session bus, where SDL keeps the screensaver off
-// and looks for input methods, and toolkits for the accessibility bus; not their sound server; not
-// their home, where Mesa keeps its shader cache. These variables lead there, and go first, in every
-// test program, one that a test runs again included.
-constexpr const char* SESSION_VARIABLES[] = {
-    // the X display and the Wayland compositor
-    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "XDG_ACTIVATION_TOKEN",
-    "DESKTOP_STARTUP_ID",
-    // the session manager and the accessibility bus
-    "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
-    // the sound server
-    "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"};
-
+// The variables that lead to the user's session (harness::SESSION_VARIABLES) go first.
 void leaveTheUsersSession() {
-    for (const char* name : SESSION_VARIABLES) unsetenv(name);
+    for (const char* name : harness::SESSION_VARIABLES) unsetenv(name);
 }
 
 // The folder of the session made by the test program that started this one.
@@ -80,101 +62,6 @@ bool keepsItsStartersSession() {
     return given && runtime && std::filesystem::path(given) / "runtime" == runtime &&
            std::filesystem::is_directory(given);
 }
-
-// A folder of this test program's own in the shared temporary folder, removed when it goes; one that
-// a crash, an abort or a SIGKILL (ctest's timeout) left behind is removed by the next test program of
-// the same user (removeAbandoned). Its program holds a lock on it for as long as it runs, which tells
-// a folder in use whatever PID namespace its program runs in: a PID alone, of a program that shares
-// the temporary folder from a container, names no process here, or another one.
-class SessionFolder {
-public:
-    // Made in shared; path() is empty when it could not be.
-    explicit SessionFolder(const std::filesystem::path& shared) {
-        // Made under a name the sweep passes over until it is locked, then given its own: a folder
-        // just made is never taken for an abandoned one.
-        std::string starting = (shared / (STARTING + std::string("XXXXXX"))).string();
-        if (!mkdtemp(starting.data())) return;
-        const std::filesystem::path made = starting;
-        _lock = lockedFolder(made);
-        const std::string suffix = made.filename().string().substr(std::string_view(STARTING).size());
-        const std::filesystem::path named = shared / (PREFIX + std::to_string(getpid()) + "-" + suffix);
-        std::error_code ignored;
-        if (_lock < 0 || renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) {
-            std::filesystem::remove(made, ignored);
-            return;
-        }
-        for (const char* place : {"runtime", "tmp", "cache"}) {
-            if (mkdir((named / place).c_str(), 0700) != 0) {
-                std::filesystem::remove_all(named, ignored);
-                return;
-            }
-        }
-        _path = named;
-    }
-    ~SessionFolder() {
-        std::error_code ignored;
-        if (!_path.empty()) std::filesystem::remove_all(_path, ignored);
-        if (_lock >= 0) close(_lock);
-    }
-    SessionFolder(const SessionFolder&) = delete;
-    SessionFolder& operator=(const SessionFolder&) = delete;
-
-    const std::filesystem::path& path() const { return _path; }
-
-    // Removes the session folders in shared that no test program uses any more: those of this user
-    // whose lock is free and whose name's PID runs in no process here. A folder whose PID runs keeps
-    // its place even when unlocked, as a test program of an older build, which takes no lock, would
-    // have it; a dead one whose PID was taken again waits for a later run. A folder that a program
-    // killed between making and locking it left under its first name goes once a minute old.
-    static void removeAbandoned(const std::filesystem::path& shared) {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(shared, error)) {
-            const std::string name = entry.path().filename().string();
-            const bool starting = name.rfind(STARTING, 0) == 0;
-            long pid = 0;
-            if (!starting && !(pid = pidIn(name))) continue;
-            // Neither a link (to anything of anyone's) nor another user's folder; read from the open
-            // folder itself, which the lock below is then taken on.
-            const int fd = open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) continue;
-            struct stat about {};
-            const bool abandoned = fstat(fd, &about) == 0 && about.st_uid == getuid() &&
-                                   flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                                   (starting ? std::time(nullptr) - about.st_mtime > STARTING_SECONDS
-                                             : kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-            // Removed under the lock, which another sweep then cannot take.
-            std::error_code ignored;
-            if (abandoned) std::filesystem::remove_all(entry.path(), ignored);
-            close(fd);
-        }
-    }
-
-private:
-    static constexpr const char* PREFIX = "tessalines-session-";
-    static constexpr const char* STARTING = "tessalines-starting-";
-    static constexpr long STARTING_SECONDS = 60;
-
-    // A folder's own lock, held through a descriptor that no program started from here inherits.
-    static int lockedFolder(const std::filesystem::path& folder) {
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    // The PID in a session folder's name ("tessalines-session-PID-XXXXXX"); 0 for any other name.
-    static long pidIn(const std::string& name) {
-        if (name.rfind(PREFIX, 0) != 0) return 0;
-        char* end = nullptr;
-        const long pid = std::strtol(name.c_str() + std::string_view(PREFIX).size(), &end, 10);
-        return pid > 0 && *end == '-' ? pid : 0;
-    }
-
-    int _lock = -1;
-    std::filesystem::path _path;
-};
 
 // Names the places that libraries fall back on in folder:
 // - runtime/, empty, so the default sockets (wayland-0, pulse/native, pipewire-0, bus) are not
@@ -209,26 +96,33 @@ public:
     PrivateSession() {
         leaveTheUsersSession();
         if (keepsItsStartersSession()) return;
+        const char* given = std::getenv("TMPDIR");
+        const std::string named = given && *given ? std::string(given) + " (TMPDIR)" : "/tmp";
         std::error_code error;
         const std::filesystem::path shared = std::filesystem::temp_directory_path(error);
-        if (!error) {
-            SessionFolder::removeAbandoned(shared);
-            _folder.emplace(shared);
+        if (error) {
+            _problem = named + ": " + error.message();
+            return;
         }
-        if (_folder && !_folder->path().empty()) {
-            setenv("TMPDIR", (_folder->path() / "tmp").c_str(), 1);
-            nameThePlacesIn(_folder->path().string());
-        } else {
-            // A folder that cannot exist: nothing is found there, and nothing can be written there
-            // either. The temporary folder stays the shared one.
-            nameThePlacesIn("/dev/null/tessalines-session");
+        harness::SessionFolder::removeAbandoned(shared);
+        _folder.emplace(shared);
+        if (_folder->path().empty()) {
+            _problem = named + ": " + _folder->error();
+            return;
         }
+        setenv("TMPDIR", (_folder->path() / "tmp").c_str(), 1);
+        nameThePlacesIn(_folder->path().string());
     }
     PrivateSession(const PrivateSession&) = delete;
     PrivateSession& operator=(const PrivateSession&) = delete;
 
+    // The temporary folder and why the test program has no session folder of its own there; none
+    // when it has one, or keeps its starter's.
+    const std::optional<std::string>& problem() const { return _problem; }
+
 private:
-    std::optional<SessionFolder> _folder;
+    std::optional<harness::SessionFolder> _folder;
+    std::optional<std::string> _problem;
 };
 
 // The X display of a whole test program, when ctest asks for one (the back-end suites drawn through
@@ -449,6 +343,13 @@ int main(int argc, char** argv) {
     // A death test's child runs in the environment its parent's test made, from the session above.
     std::optional<PrivateSession> session;
     if (!deathTestChild) session.emplace();
+    // Every test writes in the temporary folder, and every one of them would fail on its own words
+    // where the folder cannot be made: the one cause is said once instead, and no test runs.
+    if (session && session->problem()) {
+        std::fprintf(stderr, "No test can run: this test program cannot make its session folder in %s\n",
+                     session->problem()->c_str());
+        return 1;
+    }
     if (deathTestChild) {
         // A death test is a program its test starts, and some try how quit signals end a program.
         // One whose test program went before the child could tie its end to it has no one to report

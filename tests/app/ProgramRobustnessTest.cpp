@@ -30,6 +30,7 @@
 #include "platform/system/ProcessGuard.hpp"
 #include "tests/app/ManifestText.hpp"
 #include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/Commands.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
@@ -343,7 +344,7 @@ std::string unexpectedErrorLines(const std::string& err) {
 
 TEST_F(ProgramRobustness, AWindowDestroyedAtAnyMomentEndsTheProgramAsClosingItDoes) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!harness::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     // Another client of the window system destroys the game's window (a window manager's kill, a
     // user's tool): while the program still sets it up (maps it, waits for it to show), at its
     // first frame, and during a round, with either renderer. The moments count from the window's
@@ -506,7 +507,7 @@ TEST_F(ProgramRobustness, AskingOpenGlLeavesNothingBehind) {
 
 TEST_F(ProgramRobustness, WithinALimitedAddressSpaceTheGamePlaysIntoARound) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!harness::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     // The sanitizers reserve terabytes of address space before main: no such limit lets them start.
     if (harness::SANITIZED) GTEST_SKIP() << "the sanitizers cannot run within an address-space limit";
     // With the renderer left to its default (OpenGL asked, where a driver maps hundreds of MB),

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/harness/Commands.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
@@ -32,19 +33,6 @@ using harness::ProgramProcess;
 using harness::VirtualDisplay;
 
 namespace {
-
-// Where PATH finds the program name; the name itself when it is nowhere (its start then fails).
-std::filesystem::path onPath(const std::string& name) {
-    const char* variable = std::getenv("PATH");
-    std::string_view folders = variable ? variable : "/usr/bin:/bin";
-    while (!folders.empty()) {
-        const std::size_t colon = std::min(folders.find(':'), folders.size());
-        const std::filesystem::path candidate = std::filesystem::path(folders.substr(0, colon)) / name;
-        if (colon > 0 && access(candidate.c_str(), X_OK) == 0) return candidate;
-        folders.remove_prefix(std::min(colon + 1, folders.size()));
-    }
-    return name;
-}
 
 // A program of the bus's package (the bus, its monitor, a sender), started as every program a test
 // starts (harness::ProgramProcess: on its own, ending with the test program), with its standard
@@ -59,7 +47,8 @@ public:
         // The bus complains on standard error about limits it may not raise here.
         const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
         ProgramOptions options;
-        options.executable = onPath(name);
+        // A name found nowhere fails the start.
+        options.executable = harness::findProgram(name).value_or(name);
         options.arguments = std::move(arguments);
         options.set = {{"XDG_RUNTIME_DIR", runtime.string()}};
         options.output = ProgramOptions::Output::Given;
@@ -140,8 +129,8 @@ TEST(ProgramSessionBus, OnlyTheGameAsksTheScreensaverToStayOffAndUnderItsName) {
     const std::filesystem::path exe = TESSALINES_EXECUTABLE;
     if (!std::filesystem::exists(exe)) GTEST_SKIP() << "the program is not built";
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    if (!harness::haveProgram("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed (package dbus-daemon)";
-    if (!harness::haveProgram("dbus-monitor") || !harness::haveProgram("dbus-send"))
+    if (!harness::findProgram("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed (package dbus-daemon)";
+    if (!harness::findProgram("dbus-monitor") || !harness::findProgram("dbus-send"))
         GTEST_SKIP() << "dbus-monitor and dbus-send are not installed (package dbus-bin)";
     // Declared first, so removed last: the tools' runtime folder. Its path is longer than a socket's
     // may be (108 bytes), as any folder is under a long TMPDIR: the bus's socket must not depend on

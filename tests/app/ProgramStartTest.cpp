@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/harness/Commands.hpp"
 #include "tests/harness/Golden.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
@@ -52,7 +53,7 @@ protected:
 };
 
 TEST_F(ProgramStart, StandardOutputCarriesOnlyTraceLines) {
-    if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!harness::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     VirtualDisplay display;
     ASSERT_TRUE(display.name()) << "Xvfb did not start";
     auto options = onDisplay(*display.name());

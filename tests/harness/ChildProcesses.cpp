@@ -111,12 +111,25 @@ bool startOnItsOwn(pid_t parent, int deathSignal) {
     // Out of the suite's group first, while the child still has the test program's dispositions: a
     // hang-up of that group that the test program ignores must not find the child at its defaults.
     setpgid(0, 0);
-    // One that came while the test program's thread blocked it is pending all the same (the kernel
-    // keeps a blocked signal, ignored or not) and would be delivered once unblocked below: setting
-    // the disposition to SIG_IGN discards it, and only then is the default put back.
-    constexpr int QUIT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    for (int number : QUIT_SIGNALS) ::signal(number, SIG_IGN);
-    for (int number : QUIT_SIGNALS) ::signal(number, SIG_DFL);
+    // No signal stays ignored, whatever the test program ignores (SIGPIPE, say): the program the child
+    // runs begins as from a shell, and an exec puts every handled signal back to its default
+    // itself (a child that runs no program keeps the test program's handlers, the sanitizers'
+    // among them). A quit signal that came while the test program's thread blocked it is pending
+    // all the same (the kernel keeps a blocked signal, ignored or not) and would be delivered once
+    // unblocked below: setting the disposition to SIG_IGN discards it, and only then is the default
+    // put back.
+    for (int number = 1; number < NSIG; ++number) {
+        if (number == SIGKILL || number == SIGSTOP) continue;
+        struct sigaction now {};
+        if (sigaction(number, nullptr, &now) != 0) continue;  // one the C library keeps for itself
+        const bool quit = number == SIGINT || number == SIGTERM || number == SIGHUP || number == SIGQUIT;
+        if (!quit && now.sa_handler != SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = SIG_IGN;
+        sigaction(number, &action, nullptr);
+        action.sa_handler = SIG_DFL;
+        sigaction(number, &action, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

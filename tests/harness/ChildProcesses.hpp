@@ -69,8 +69,8 @@ std::optional<BlockedCall> blockedCall(pid_t thread);
 // Called in a child the test program has just forked, before anything else: the child then starts
 // as a program started from a shell does, whatever way the test program itself was started (under
 // nohup, as a background job, with signals blocked), and cannot outlive it.
-// - The quit signals are at their default actions and no signal is blocked: a test of how a program
-//   quits gets the program it means to try.
+// - No signal is ignored and none is blocked: a test of how a program quits, or of a write to a
+//   closed pipe, gets the program it means to try.
 // - It runs in a process group of its own: a hang-up or a Ctrl-C that reaches the suite's group is
 //   for the suite, which decides what becomes of its tests, not for the programs they drive.
 // - Standard input is /dev/null: nothing a test starts reads the terminal.

@@ -130,9 +130,6 @@ inline bool runOnSmallStack(std::size_t bytes, const std::function<void()>& fn) 
 constexpr std::size_t kSmallStack = 256 * 1024;
 constexpr int kSmallStackElements = 20000;
 
-// Whether a program of that name is on the PATH.
-inline bool haveProgram(const char* name) { return findProgram(name).has_value(); }
-
 // Presses key (an xdotool key name) in the window titled exactly title on display, once the window
 // is there (10 s at most), as a player would.
 inline void pressKey(const std::string& display, const std::string& title, const char* key) {

@@ -30,18 +30,78 @@ namespace harness {
 
 bool VirtualDisplay::available() { return findProgram("Xvfb").has_value(); }
 
+namespace {
+
+// The numbers the harness's servers take: well above those of a desktop and of the servers that
+// other programs start on the lowest free number, below StalledDisplay's.
+constexpr int FIRST_NUMBER = 200;
+constexpr int LAST_NUMBER = 700;
+
+// A socket bound to an abstract name (one no file stands for, gone with the last descriptor, in
+// whatever process); -1 when another socket has the name.
+int boundTo(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() + 1 > sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+// The abstract name of an X display's socket, which a server must bind to take the number: the
+// client library tries it first.
+std::string socketName(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+
+// Whether an X server, of any kind, holds the number: its socket's name or file, or its lock file.
+bool serverHolds(int number) {
+    const int fd = boundTo(socketName(number));
+    if (fd < 0) return true;
+    close(fd);
+    std::error_code error;
+    return std::filesystem::exists(socketName(number), error) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock", error);
+}
+
+}  // namespace
+
 VirtualDisplay::VirtualDisplay(const std::string& screen) {
+    // A number is claimed before its server starts and stays claimed until this object goes, through
+    // a name of the harness's own that every VirtualDisplay, in any test program, tries to bind
+    // first: a server that picked the lowest free number itself would take the number of a server
+    // just stopped (it frees the number as it closes its sockets, before it has ended) while a
+    // program of that test was still starting, which then connected to another test's server. A
+    // number that a server of some other kind holds, or takes before ours binds it, is passed over.
+    for (int number = FIRST_NUMBER; number < LAST_NUMBER; ++number) {
+        const int claim = boundTo("tessalines-harness-display-" + std::to_string(number));
+        if (claim < 0) continue;
+        const Start start = serverHolds(number) ? Start::Taken : startServer(number, screen);
+        if (start == Start::Started) {
+            _claim = claim;
+            return;
+        }
+        close(claim);
+        if (start == Start::Failed) return;
+    }
+}
+
+VirtualDisplay::Start VirtualDisplay::startServer(int number, const std::string& screen) {
     // Close-on-exec, so that a server or program started meanwhile from another thread does not keep
     // this pipe open; only this server's own end is handed over below.
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    if (pipe2(fds, O_CLOEXEC) != 0) return Start::Failed;
     // Made before the fork: the child may only make system calls until it runs Xvfb.
-    std::string fd = std::to_string(fds[1]);
+    const std::string fd = std::to_string(fds[1]);
+    const std::string display = ":" + std::to_string(number);
     // The server's own words on standard error, kept for a start that fails.
     static std::atomic<int> counter{0};
     std::error_code error;
-    _errorFile = std::filesystem::temp_directory_path(error) /
-                 ("tessalines-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    if (_errorFile.empty())
+        _errorFile = std::filesystem::temp_directory_path(error) /
+                     ("tessalines-xvfb-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     int errors = error ? -1 : open(_errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (errors < 0) errors = open("/dev/null", O_WRONLY | O_CLOEXEC);
     // SIGTERM, not SIGKILL, when the test program goes: the server then removes its socket file
@@ -56,19 +116,20 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
         // Without -noreset the server starts over whenever its last client leaves, and a client that
         // connects meanwhile is refused: the first client is often a short one (the program's
         // question to OpenGL, this object's own check below), and on a loaded machine the next
-        // one, the program proper, came in the middle of the reset.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
+        // one, the program proper, came in the middle of the reset. -nolock: the claim and the
+        // sockets decide who has the number, not a lock file left in /tmp.
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+               "tcp", "-nolock", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
     if (errors >= 0) close(errors);
     if (_pid < 0) {
         close(fds[0]);
-        return;
+        return Start::Failed;
     }
     // Xvfb writes its display number once it accepts connections.
-    std::string number;
+    std::string written;
     pollfd p{fds[0], POLLIN, 0};
     // Xvfb is ready in well under a second; a machine busy several times over its cores may take
     // many times that, and this only has to tell a server that will never answer.
@@ -77,27 +138,35 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
         if (!(p.revents & (POLLIN | POLLHUP))) continue;
         char c;
         if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
+        written += c;
     }
     close(fds[0]);
-    if (number.empty()) return;
+    if (written != std::to_string(number)) {
+        // A server that ended without a word: another one took the number between the look above
+        // and its start, or it cannot start at all.
+        if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
+            _pid = -1;
+            return serverHolds(number) ? Start::Taken : Start::Failed;
+        }
+        return Start::Failed;
+    }
 #if defined(TESSALINES_X11)
     // Ready means a client gets through: one connection is made and closed before the name is
     // given, for as long as the server runs and the patience lasts, so that a test's own first
     // connection never meets a server that is not answering yet.
-    const std::string name = ":" + number;
     for (;;) {
-        if (Display* display = XOpenDisplay(name.c_str())) {
-            XCloseDisplay(display);
+        if (Display* connection = XOpenDisplay(display.c_str())) {
+            XCloseDisplay(connection);
             break;
         }
         const pid_t ended = waitpid(_pid, nullptr, WNOHANG);
         if (ended == _pid) _pid = -1;
-        if (ended != 0 || std::chrono::steady_clock::now() >= deadline) return;
+        if (ended != 0 || std::chrono::steady_clock::now() >= deadline) return Start::Failed;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 #endif
-    _name = ":" + number;
+    _name = display;
+    return Start::Started;
 }
 
 void VirtualDisplay::stop() {
@@ -108,28 +177,16 @@ void VirtualDisplay::stop() {
     waitpid(_pid, nullptr, 0);
     _pid = -1;
     if (!_name) return;
-    // An X server told to report its number takes no lock file: it takes the lowest number whose
-    // sockets it can bind, the abstract one (which no file can stand for) deciding. A server started
-    // meanwhile by a test beside this one (in this process or another) would take this number at
-    // once, and a program of this test still starting would connect to it. Bound here and never
-    // listened on, the name keeps servers off the number, and a program that connects late is
-    // refused as by a display that is gone.
-    const std::string path = "/tmp/.X11-unix/X" + _name->substr(1);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, path.data(), path.size());  // sun_path[0] = 0: abstract
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0)
-        _reservation = fd;
-    else
-        close(fd);
+    // The claim keeps the harness's servers off the number; servers of other programs take the
+    // lowest number whose socket they can bind. Bound here and never listened on, the socket's name
+    // keeps them off too, and a program that connects late is refused as by a display that is gone.
+    _reservation = boundTo(socketName(std::stoi(_name->substr(1))));
 }
 
 VirtualDisplay::~VirtualDisplay() {
     stop();
     if (_reservation >= 0) close(_reservation);
+    if (_claim >= 0) close(_claim);
     std::error_code ignored;
     if (!_errorFile.empty()) std::filesystem::remove(_errorFile, ignored);
 }

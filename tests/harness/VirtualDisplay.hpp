@@ -1,9 +1,11 @@
 #pragma once
-// An Xvfb server on a display number it picks itself, for tests that need a real X display. It is
-// ready (a client has connected to it) once the constructor returns with a name, which it waits for
-// with the harness's patience (harness::PATIENCE); it ends with the object or earlier through
-// stop(), and with the thread that made it if that ends first, so with the test program however
-// that ends (harness::startOnItsOwn): make it on a thread that outlives it.
+// An Xvfb server, for tests that need a real X display, on a display number that no other
+// VirtualDisplay holds, in this test program or another: the number is the object's from before its
+// server starts until the object goes, stopped or not. It is ready (a client has connected to it)
+// once the constructor returns with a name, which it waits for with the harness's patience
+// (harness::PATIENCE); it ends with the object or earlier through stop(), and with the thread that
+// made it if that ends first, so with the test program however that ends (harness::startOnItsOwn):
+// make it on a thread that outlives it.
 #include <sys/types.h>
 
 #include <chrono>
@@ -31,13 +33,17 @@ public:
     // The server's process, for a test that stops it (SIGSTOP) as a server that stops answering.
     pid_t pid() const { return _pid; }
     // Ends the server (as a user ending it would, with SIGTERM) and waits for it. Its display number
-    // stays reserved until this object goes: a program that connects late must find no server
-    // there, never another test's new one.
+    // stays the object's: a program that connects late must find no server there, never another
+    // test's new one.
     void stop();
 
 private:
+    enum class Start { Started, Taken, Failed };  // Taken: another server has the number
+    Start startServer(int number, const std::string& screen);
+
     pid_t _pid = -1;
-    int _reservation = -1;  // the socket that keeps the number from other servers
+    int _claim = -1;        // the socket that keeps the number from the other VirtualDisplays
+    int _reservation = -1;  // once stopped, the one that keeps it from servers of other programs
     std::optional<std::string> _name;
     std::filesystem::path _errorFile;  // in the temporary folder, removed with the object
 };

@@ -1,11 +1,19 @@
 // How the harness starts the processes a test runs (tests/harness/ChildProcesses.hpp), tried in the
 // platform's program, the quickest to start.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <optional>
 
 #include "tests/harness/ChildProcesses.hpp"
@@ -104,4 +112,145 @@ TEST(ChildProcesses, AChildIsInAGroupOfItsOwnOnceItsForkReturns) {
         harness::endAll({child});
     }
     EXPECT_EQ(elsewhere, 0) << "children still in their test program's group when their fork returned, of " << CHILDREN;
+}
+
+namespace {
+
+void noteSignal(int) {}
+
+}  // namespace
+
+TEST(ChildProcesses, IgnoredSignalsPutBackWhatWasThereBefore) {
+    // A test program under nohup ignores the hang-up from its start: a test that ignores it for a
+    // while must leave it ignored, not at its default, or the next hang-up ends the program.
+    struct Case {
+        const char* what;
+        void (*before)(int);
+    };
+    for (const Case& c : {Case{"at its default", SIG_DFL}, Case{"ignored", SIG_IGN}, Case{"handled", noteSignal}}) {
+        SCOPED_TRACE(c.what);
+        struct sigaction given {
+        }, was{};
+        given.sa_handler = c.before;
+        ASSERT_EQ(sigaction(SIGUSR2, &given, &was), 0);
+        {
+            harness::IgnoredSignals ignored({SIGUSR2});
+            struct sigaction now {};
+            sigaction(SIGUSR2, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_IGN) << "not ignored meanwhile";
+        }
+        struct sigaction after {};
+        sigaction(SIGUSR2, &was, &after);
+        EXPECT_EQ(after.sa_handler, c.before);
+    }
+}
+
+namespace {
+
+// In a child just forked: the kernel holds every request for a parent-death signal until the
+// listener, which goes to the test through channel with the child's pid, lets it go on. Only system
+// calls. False when the kernel gives no such holds.
+bool holdTheParentDeathSignalsRequest(int channel) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_prctl, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args)),  // the first's low half
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, PR_SET_PDEATHSIG, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+    const int listener =
+        static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+    if (listener < 0) return false;
+    pid_t self = getpid();
+    iovec data{&self, sizeof self};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &listener, sizeof(int));
+    const bool sent = sendmsg(channel, &message, 0) == static_cast<ssize_t>(sizeof self);
+    close(listener);
+    return sent;
+}
+
+// The listener and the pid that holdTheParentDeathSignalsRequest sent; none when nothing came.
+std::optional<std::pair<int, pid_t>> receiveTheHold(int channel) {
+    pollfd ready{channel, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(harness::PATIENCE.count() * 1000)) != 1) return std::nullopt;
+    pid_t pid = 0;
+    iovec data{&pid, sizeof pid};
+    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    if (recvmsg(channel, &message, MSG_CMSG_CLOEXEC) != static_cast<ssize_t>(sizeof pid)) return std::nullopt;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (!header || header->cmsg_type != SCM_RIGHTS) return std::nullopt;
+    int listener = -1;
+    std::memcpy(&listener, CMSG_DATA(header), sizeof listener);
+    return std::make_pair(listener, pid);
+}
+
+}  // namespace
+
+TEST(ChildProcesses, AChildWhoseParentGoesWhileItAsksForTheParentDeathSignalEndsAtOnce) {
+    // A child (a death test's, every child a test starts) ties its end to its test program's, then
+    // looks whether that one is still its parent: a test program that went before the tie cannot
+    // end the child, which must end itself. Looked at first, a test program that goes between the
+    // look and the tie leaves the child running for ever. The kernel holds the child's request for
+    // the parent-death signal while the test ends the child's parent, then lets it go on.
+    int channel[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel), 0);
+    // The child comes back to this process once its parent is gone, to be seen ending and reaped.
+    harness::AdoptOrphans adopt;
+    const pid_t parent = harness::forkOnItsOwn();
+    if (parent == 0) {
+        const pid_t self = getpid();
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!holdTheParentDeathSignalsRequest(channel[1])) _exit(2);
+            _exit(harness::startOnItsOwn(self) ? 0 : 127);
+        }
+        // The child's test program, until the test ends it.
+        for (;;) pause();
+    }
+    close(channel[1]);
+    ASSERT_GT(parent, 0);
+    const std::optional<std::pair<int, pid_t>> hold = receiveTheHold(channel[0]);
+    close(channel[0]);
+    if (!hold) {
+        harness::endAll({parent});
+        GTEST_SKIP() << "this kernel holds no system call for a listener (seccomp's user notifications)";
+    }
+    const auto [listener, child] = *hold;
+    pollfd asked{listener, POLLIN, 0};
+    const bool requested = poll(&asked, 1, static_cast<int>(harness::PATIENCE.count() * 1000)) == 1;
+    seccomp_notif request{};
+    const bool received = requested && ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) == 0;
+    // Its parent goes while the request waits; once reaped, the child has been adopted.
+    harness::endAll({parent});
+    seccomp_notif_resp answer{};
+    answer.id = request.id;
+    answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    const bool answered = received && ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &answer) == 0;
+    close(listener);
+    int status = 0;
+    const bool ended = harness::endsWithin(child, harness::PATIENCE, &status);
+    if (!ended) harness::endAll({child});
+    ASSERT_TRUE(received) << "the child never asked for the parent-death signal";
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(ended) << "still running, its parent gone";
+    EXPECT_EQ(harness::ProgramProcess::describe(status), "exit code 127")
+        << "the child took its parent for its test program, gone as it asked for the parent-death signal";
 }

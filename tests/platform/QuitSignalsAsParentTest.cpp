@@ -31,9 +31,9 @@ struct NamedSignal {
     int number;
     const char* name;
 };
-// The three the launcher passes on, and one it leaves alone.
+// The three the launcher passes on, and two it leaves alone.
 constexpr NamedSignal SIGNALS_LOOKED_AT[] = {
-    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}};
 
 // The signals of SIGNALS_LOOKED_AT in a mask, "none" for none.
 std::string named(unsigned long long mask) {
@@ -77,7 +77,11 @@ TEST(QuitSignalsAsParent, TheCommandIgnoresTheQuitSignalsItsParentIgnoresAndNoOt
     const Case cases[] = {
         {"a parent that ignores nothing more", {}, {}, status, false},
         {"a parent under nohup", {SIGHUP}, {}, status, false},
-        {"a parent that ignores every quit signal, and SIGQUIT", {SIGINT, SIGTERM, SIGHUP, SIGQUIT}, {}, status, false},
+        {"a parent that ignores every quit signal, SIGQUIT and SIGPIPE",
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE},
+         {},
+         status,
+         false},
         {"a launcher started with SIGTERM ignored", {SIGHUP}, {SIGTERM}, status, false},
         {"a command that starts others through it",
          {SIGHUP},
@@ -110,6 +114,43 @@ TEST(QuitSignalsAsParent, TheCommandIgnoresTheQuitSignalsItsParentIgnoresAndNoOt
         EXPECT_EQ(named(maskIn(output, "SigIgn")), named(expected)) << "ignored";
         EXPECT_EQ(named(maskIn(output, "SigBlk")), named(test.blocked ? expected & quitSignals : 0)) << "blocked";
     }
+}
+
+TEST(QuitSignalsAsParent, TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts) {
+    // A check script that starts programs of its own is run with --starts-others: the quit signals
+    // it ignores stay blocked, so that none reaches the programs it starts before they ignore it
+    // too. That holds only while execute_process keeps the mask it was given, as CMake 3.25's does;
+    // a CMake that starts programs through libuv empties it before the exec. A script started so
+    // runs the program directly and through the launcher, as the checks do.
+    const std::string launcher = TESSALINES_QUIT_SIGNALS_AS_PARENT;
+    harness::ScopedDirectory folder;
+    folder.write("report.cmake",
+                 "execute_process(COMMAND cat /proc/self/status OUTPUT_VARIABLE direct)\n"
+                 "execute_process(COMMAND \"${LAUNCHER}\" cat /proc/self/status OUTPUT_VARIABLE launched)\n"
+                 "message(\"direct:\\n${direct}launched:\\n${launched}\")\n");
+    harness::IgnoredSignals nohup({SIGHUP});
+    harness::ProgramOptions options;
+    options.executable = launcher;
+    options.arguments = {"--starts-others", TESSALINES_CMAKE, "-DLAUNCHER=" + launcher, "-P",
+                         (folder.path() / "report.cmake").string()};
+    options.ignoredSignals = {SIGHUP};
+    options.output = harness::ProgramOptions::Output::Captured;
+    harness::ProgramProcess cmake(options);
+    ASSERT_TRUE(cmake.started());
+    const std::optional<int> status = cmake.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    ASSERT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << cmake.errorOutput();
+    // message() writes on standard error.
+    const std::string report = cmake.errorOutput();
+    const auto launched = report.find("launched:\n");
+    ASSERT_NE(launched, std::string::npos) << report;
+    const std::string direct = report.substr(0, launched), throughLauncher = report.substr(launched);
+    if (!harness::inMask(maskIn(direct, "SigBlk"), SIGHUP))
+        GTEST_SKIP() << TESSALINES_CMAKE << " empties the signal mask of the programs execute_process starts: "
+                     << "--starts-others keeps nothing from them, and a hang-up under nohup may end a check's "
+                        "compiler before the launcher ignores it";
+    EXPECT_EQ(named(maskIn(throughLauncher, "SigIgn")), "SIGHUP") << "ignored by what it starts through the launcher";
+    EXPECT_EQ(named(maskIn(throughLauncher, "SigBlk")), "none") << "blocked in what it starts through the launcher";
 }
 
 TEST(QuitSignalsAsParent, ACommandItCannotRunEndsItWithTheShellsStatusAndItsName) {
@@ -263,6 +304,7 @@ private:
 struct Entry {
     std::string name;
     std::optional<std::vector<std::string>> command;
+    std::map<std::string, std::vector<std::string>> properties;  // a single value is a list of one
 };
 
 // The ctest entries of the tree the suite is built in, from ctest's own listing. ctest writes its
@@ -308,10 +350,20 @@ void listEntries(std::vector<Entry>& entries) {
     for (const Json& test : tests->second.items) {
         const auto name = test.fields.find("name");
         ASSERT_TRUE(name != test.fields.end()) << listing;
-        Entry entry{name->second.text, std::nullopt};
+        Entry entry{name->second.text, std::nullopt, {}};
         if (const auto command = test.fields.find("command"); command != test.fields.end()) {
             entry.command.emplace();
             for (const Json& word : command->second.items) entry.command->push_back(word.text);
+        }
+        if (const auto properties = test.fields.find("properties"); properties != test.fields.end()) {
+            for (const Json& property : properties->second.items) {
+                const auto named = property.fields.find("name");
+                const auto value = property.fields.find("value");
+                if (named == property.fields.end() || value == property.fields.end()) continue;
+                std::vector<std::string>& values = entry.properties[named->second.text];
+                if (!value->second.isList) values.push_back(value->second.text);
+                for (const Json& item : value->second.items) values.push_back(item.text);
+            }
         }
         entries.push_back(std::move(entry));
     }
@@ -335,6 +387,53 @@ TEST(QuitSignalsAsParent, EveryCtestEntryStartsThroughIt) {
     EXPECT_EQ(otherwise, std::vector<std::string>{})
         << "entries that do not start through " << TESSALINES_QUIT_SIGNALS_AS_PARENT
         << " (add them with tessalines_add_test)";
+}
+
+TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
+    // golden-diff/ must hold the pictures of the run that left them alone: one entry empties it and
+    // every other one waits for it, under ctest -R too. Its command is tried on a folder of the
+    // test's own, never on the tree's, where the suite's running entries may be keeping pictures.
+    std::vector<Entry> entries;
+    ASSERT_NO_FATAL_FAILURE(listEntries(entries));
+    const auto has = [](const Entry& entry, const char* property, const char* value) {
+        const auto found = entry.properties.find(property);
+        return found != entry.properties.end() &&
+               std::find(found->second.begin(), found->second.end(), value) != found->second.end();
+    };
+    std::vector<const Entry*> setting;
+    std::vector<std::string> waitingForNone;
+    for (const Entry& entry : entries) {
+        if (has(entry, "FIXTURES_SETUP", "golden_diff"))
+            setting.push_back(&entry);
+        else if (!has(entry, "FIXTURES_REQUIRED", "golden_diff"))
+            waitingForNone.push_back(entry.name);
+    }
+    EXPECT_EQ(waitingForNone, std::vector<std::string>{}) << "entries that do not wait for golden-diff/ to be emptied";
+    ASSERT_EQ(setting.size(), 1u) << "entries that empty golden-diff/";
+    ASSERT_TRUE(setting.front()->command) << setting.front()->name;
+
+    harness::ScopedDirectory work;
+    const std::filesystem::path folder = work.path() / "golden-diff";
+    std::filesystem::create_directories(folder / "left");
+    work.write("golden-diff/left/earlier-run.png", "a picture");
+    work.write("golden-diff/earlier-run.png", "a picture");
+    const std::string tree = std::string(TESSALINES_BINARY_DIR) + "/golden-diff";
+    harness::ProgramOptions options;
+    options.executable = setting.front()->command->front();
+    bool named = false;
+    for (std::size_t i = 1; i < setting.front()->command->size(); ++i) {
+        const std::string& argument = (*setting.front()->command)[i];
+        named = named || argument == tree;
+        options.arguments.push_back(argument == tree ? folder.string() : argument);
+    }
+    ASSERT_TRUE(named) << setting.front()->name << " does not name " << tree;
+    harness::ProgramProcess emptying(options);
+    ASSERT_TRUE(emptying.started());
+    const std::optional<int> status = emptying.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << emptying.errorOutput();
+    EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder))
+        << "golden-diff/ still holds pictures";
 }
 
 TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRuns) {

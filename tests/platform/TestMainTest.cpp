@@ -27,6 +27,7 @@
 #include "tests/harness/Commands.hpp"
 #include "tests/harness/Golden.hpp"
 #include "tests/harness/ProgramProcess.hpp"
+#include "tests/harness/Session.hpp"
 #include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
@@ -186,8 +187,9 @@ TEST(TestEntry, KeepsTheQuitSignalsThatCtestIgnoresAndOnlyCtests) {
 }
 
 TEST(TestEntry, AProgramATestStartsBeginsAsFromAShell) {
-    // Whatever this test program ignores, a program a test starts runs with what the test asks.
-    harness::IgnoredSignals ignored({SIGINT, SIGTERM, SIGHUP});
+    // Whatever this test program ignores (the quit signals under nohup, SIGPIPE where the shell or a
+    // launcher ignored it), a program a test starts runs with what the test asks, and nothing else.
+    harness::IgnoredSignals ignored({SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR2, SIGRTMIN + 1});
     sigset_t blocked, before;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR1);
@@ -205,11 +207,9 @@ TEST(TestEntry, AProgramATestStartsBeginsAsFromAShell) {
         ASSERT_EQ(
             std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/exe", error).filename().string(),
             "sleep");
-        const unsigned long long ignoring = harness::signalMask(program.pid(), "SigIgn");
-        for (const QuitSignal& signal : QUIT_SIGNALS) {
-            const bool wanted = std::find(asked.begin(), asked.end(), signal.number) != asked.end();
-            EXPECT_EQ(harness::inMask(ignoring, signal.number), wanted) << signal.name;
-        }
+        unsigned long long wanted = 0;
+        for (int number : asked) wanted |= 1ULL << (number - 1);
+        EXPECT_EQ(harness::signalMask(program.pid(), "SigIgn"), wanted) << "signals ignored (bit N - 1: signal N)";
         EXPECT_EQ(harness::signalMask(program.pid(), "SigBlk"), 0u) << "signals blocked";
         EXPECT_EQ(getpgid(program.pid()), program.pid()) << "in the suite's process group";
         EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(program.pid()) + "/fd/0", error),
@@ -449,6 +449,23 @@ TEST(Commands, AreFoundOnThePathAsTheShellFindsThem) {
         const std::optional<std::filesystem::path> found = harness::findProgram(c.name);
         EXPECT_EQ(found ? found->string() : "none", c.found) << c.name << " on PATH=" << c.path << " in " << at;
     }
+    // Without PATH, in the system's default list, as execvp looks: not nowhere, which would make
+    // the tests that need Xvfb or xdotool skip and read as passed.
+    std::string folders(confstr(_CS_PATH, nullptr, 0), '\0');
+    confstr(_CS_PATH, folders.data(), folders.size());
+    folders.pop_back();
+    const std::string first = folders.substr(0, folders.find(':'));
+    ASSERT_FALSE(first.empty()) << "the system's default list is empty";
+    std::filesystem::path program;
+    for (const auto& entry : std::filesystem::directory_iterator(first))
+        if (entry.is_regular_file() && access(entry.path().c_str(), X_OK) == 0) {
+            program = entry.path();
+            break;
+        }
+    ASSERT_FALSE(program.empty()) << "no program in " << first;
+    unsetenv("PATH");
+    const std::optional<std::filesystem::path> found = harness::findProgram(program.filename());
+    EXPECT_EQ(found ? found->string() : "none", program.string()) << "with PATH unset; the default list is " << folders;
 }
 
 TEST(TestEntry, EveryPlaceATestWritesByDefaultIsInItsProgramsSessionFolder) {
@@ -495,19 +512,9 @@ harness::ProgramOptions thisProgramIn(const std::filesystem::path& folder, const
     return options;
 }
 
-// What leads to the user's session: none of it reaches a test.
-constexpr const char* SESSION_VARIABLES[] = {
-    // the X display and the Wayland compositor
-    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE", "XDG_ACTIVATION_TOKEN",
-    "DESKTOP_STARTUP_ID",
-    // the session manager and the accessibility bus
-    "SESSION_MANAGER", "AT_SPI_BUS_ADDRESS",
-    // the sound server
-    "PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR"};
-
 // Run only by the test below: the session's variables that reach a test, one line each.
 TEST(TestEntry, DISABLED_SaysWhichSessionVariablesItHas) {
-    for (const char* name : SESSION_VARIABLES)
+    for (const char* name : harness::SESSION_VARIABLES)
         if (const char* value = std::getenv(name)) std::printf("has %s=%s\n", name, value);
 }
 
@@ -517,7 +524,7 @@ TEST(TestEntry, NoVariableOfTheUsersSessionReachesATest) {
     // A desktop's session, as a contributor's terminal has it.
     harness::ScopedDirectory temporary;
     std::vector<std::pair<std::string, std::string>> desktop;
-    for (const char* name : SESSION_VARIABLES) desktop.emplace_back(name, std::string(":0-") + name);
+    for (const char* name : harness::SESSION_VARIABLES) desktop.emplace_back(name, std::string(":0-") + name);
     // Whether the test program keeps the session of the one that runs it, or makes its own.
     for (const bool ownSession : {false, true}) {
         SCOPED_TRACE(ownSession ? "its own session" : "the session of the one that runs it");
@@ -617,6 +624,85 @@ TEST(TestEntry, TheSweepRemovesOnlyThisUsersSessionFoldersThatNoProgramUses) {
             << "the folder " << folder.what << ": " << folder.name;
     EXPECT_TRUE(std::filesystem::is_symlink(temporary.path() / (dead + "linked")));
     EXPECT_TRUE(std::filesystem::is_directory(temporary.path() / "target"));
+}
+
+TEST(TestEntry, TheSweepNeverTriesTheLockOfAYoungStartingFolder) {
+    // A program that has just made its folder under its first name locks it next, and runs on without
+    // a session folder if a sweep holds that lock at the moment: the sweep looks at such a folder's
+    // age first, and tries the lock of an old one alone.
+    harness::ScopedDirectory temporary;
+    const std::string dead = "tessalines-session-" + std::to_string(NO_PROCESS) + "-gone00";
+    for (const char* name : {"tessalines-starting-young0", "tessalines-starting-oldone"})
+        sessionFolder(temporary.path() / name);
+    sessionFolder(temporary.path() / dead);
+    std::filesystem::last_write_time(temporary.path() / "tessalines-starting-oldone",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    std::vector<std::string> tried;
+    harness::SessionFolder::removeAbandoned(temporary.path(), [&](int fd) {
+        std::error_code error;
+        tried.push_back(
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).filename().string());
+        return flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    std::sort(tried.begin(), tried.end());
+    EXPECT_EQ(tried, (std::vector<std::string>{dead, "tessalines-starting-oldone"}))
+        << "the folders whose lock it tried";
+    EXPECT_EQ(namesIn(temporary.path()), std::vector<std::string>{"tessalines-starting-young0"});
+}
+
+TEST(TestEntry, ASessionFolderIsLockedWhileItLivesAndTakesNoOtherFoldersName) {
+    harness::ScopedDirectory temporary;
+    {
+        harness::SessionFolder folder(temporary.path());
+        ASSERT_FALSE(folder.path().empty()) << folder.error();
+        EXPECT_FALSE(FolderLock(folder.path()).held()) << "its lock is free: a sweep would remove it";
+    }
+    EXPECT_EQ(namesIn(temporary.path()), std::vector<std::string>{}) << "left when it went";
+    // A folder that has the name already, a running program's or anyone's, stays as it is, empty or not.
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "an empty folder" : "a folder with a file");
+        const std::filesystem::path made = temporary.path() / "tessalines-starting-made00";
+        const std::filesystem::path named = temporary.path() / "tessalines-session-1-made00";
+        std::filesystem::create_directory(made);
+        std::ofstream(made / "made") << "made";
+        std::filesystem::create_directory(named);
+        if (!empty) std::ofstream(named / "there") << "there";
+        EXPECT_FALSE(harness::SessionFolder::takeName(made, named));
+        EXPECT_TRUE(std::filesystem::exists(made / "made"));
+        EXPECT_FALSE(std::filesystem::exists(named / "made"));
+        EXPECT_EQ(std::filesystem::exists(named / "there"), !empty);
+        std::filesystem::remove_all(made);
+        std::filesystem::remove_all(named);
+    }
+}
+
+TEST(TestEntry, ATemporaryFolderThatCannotHoldItsSessionFolderIsNamedOnceAndNoTestRuns) {
+    harness::ScopedDirectory temporary;
+    temporary.write("file", "a file");
+    struct Case {
+        const char* what;
+        std::filesystem::path folder;
+    };
+    std::vector<Case> cases = {{"a file", temporary.path() / "file"},
+                               {"a folder that is not there", temporary.path() / "none"}};
+    // Neither root nor anyone else makes a folder there.
+    if (std::filesystem::is_directory("/sys")) cases.push_back({"a folder no one may write in", "/sys"});
+    if (getuid() != 0) {
+        std::filesystem::create_directory(temporary.path() / "read-only");
+        std::filesystem::permissions(temporary.path() / "read-only",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        cases.push_back({"a folder the user may not write in", temporary.path() / "read-only"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ran ran = runToItsEnd(thisProgramIn(c.folder, "TestEntry.DISABLED_SaysWhichSession*"));
+        EXPECT_EQ(ran.status, "exit code 1") << ran.errors;
+        const std::string said =
+            "No test can run: this test program cannot make its session folder in " + c.folder.string() + " (TMPDIR): ";
+        EXPECT_EQ(ran.errors.rfind(said, 0), 0u) << ran.errors;
+        EXPECT_EQ(std::count(ran.errors.begin(), ran.errors.end(), '\n'), 1) << ran.errors;
+        EXPECT_EQ(ran.output.find("Running"), std::string::npos) << ran.output;
+    }
 }
 
 TEST(TestEntry, TheSweepLeavesAnotherUsersAbandonedFolder) {

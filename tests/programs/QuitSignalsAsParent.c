@@ -10,12 +10,14 @@
 // Nothing covers the moments between such a reset and the first lines below, which hold the quit
 // signals back before anything else, when a hang-up still ends the process, but for a parent that
 // blocks the signals it ignores: a signal that comes meanwhile then waits, pending, and setting its
-// disposition to SIG_IGN below discards it. execute_process
-// keeps the signal mask, so a command that starts others through this launcher (a cmake script) is
-// run with --starts-others: the quit signals it ignores stay blocked too, and none reaches its
-// children before they ignore it. Otherwise they are unblocked: the command starts as ctest starts
-// it (ctest clears the mask, and the moments after its reset stay uncovered). Plain C, statically
-// linked where the toolchain can, without the sanitizers, to keep those moments short.
+// disposition to SIG_IGN below discards it. execute_process keeps the signal mask (CMake 3.25's
+// does; one that starts programs through libuv empties it, which
+// QuitSignalsAsParent.TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts tells by skipping), so a
+// command that starts others through this launcher (a cmake script) is run with --starts-others:
+// the quit signals it ignores stay blocked too, and none reaches its children before they ignore
+// it. Otherwise they are unblocked: the command starts as ctest starts it (ctest clears the mask,
+// and the moments after its reset stay uncovered). Plain C, statically linked where the toolchain
+// can, without the sanitizers, to keep those moments short.
 //
 // Only the three quit signals are taken, and only added: any other signal the parent ignores
 // (SIGQUIT, SIGPIPE) keeps the disposition the command was started with, so a test program runs as

@@ -26,7 +26,7 @@ using com::quorvel::utils::Key;
 namespace {
 
 TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
-    if (!harness::haveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!harness::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     // Never on a display it did not start: it takes the focus and types, and on the user's display
     // the keys would go wherever they were working.
     if (!harness::VirtualDisplay::available())
