@@ -1,28 +1,21 @@
-// quit_signals_as_parent [--starts-others] COMMAND [ARGUMENT...]: runs the command (it execs it, so
-// the command keeps this process) with each quit signal (SIGINT, SIGTERM, SIGHUP) ignored that its
-// parent ignores. ctest, and cmake's execute_process, start every command with each signal at its
-// default action, whatever they ignore themselves: under nohup, or as a background job of a shell
-// without job control, the hang-up or the Ctrl-C that they survive would end the entries and the
-// programs the checks run. Every ctest entry starts through this (tessalines_add_test), and the
-// cmake scripts of the checks run their programs through it too. An ignored disposition survives
-// the exec, and the command's own children inherit it as they inherit the command's.
+// quit_signals_as_parent [--starts-others] COMMAND [ARGUMENT...]: execs the command with each quit
+// signal (SIGINT, SIGTERM, SIGHUP) ignored that its parent ignores, which ctest and cmake's
+// execute_process put back to their defaults. Every ctest entry, and every program a check script
+// runs, starts through it; docs/TESTING.md ("Quit signals") says who starts what and which gaps stay.
 //
-// Nothing covers the moments between such a reset and the first lines below, which hold the quit
-// signals back before anything else, when a hang-up still ends the process, but for a parent that
-// blocks the signals it ignores: a signal that comes meanwhile then waits, pending, and setting its
-// disposition to SIG_IGN below discards it. execute_process keeps the signal mask (CMake 3.25's
-// does; one that starts programs through libuv empties it, which
-// QuitSignalsAsParent.TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts tells by skipping), so a
-// command that starts others through this launcher (a cmake script) is run with --starts-others:
-// the quit signals it ignores stay blocked too, and none reaches its children before they ignore
-// it. Otherwise they are unblocked: the command starts as ctest starts it (ctest clears the mask,
-// and the moments after its reset stay uncovered). Plain C, statically linked where the toolchain
-// can, without the sanitizers, to keep those moments short.
+// Its first lines hold the quit signals back before anything else: a signal that comes meanwhile
+// waits, pending, and setting its disposition to SIG_IGN discards it. --starts-others, for a cmake
+// script that starts programs through this launcher in turn, keeps the ignored ones blocked, so that
+// none reaches those programs before their own launcher ignores it; that holds while
+// execute_process keeps the signal mask (CMake 3.25's does; one that starts programs through libuv
+// empties it, which QuitSignalsAsParent.TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts tells by
+// skipping). Otherwise they are unblocked: the command starts as ctest starts it. Plain C,
+// statically linked where the toolchain can, without the sanitizers, to keep that first moment
+// short.
 //
 // Only the three quit signals are taken, and only added: any other signal the parent ignores
-// (SIGQUIT, SIGPIPE) keeps the disposition the command was started with, so a test program runs as
-// ctest starts it but for what keeps a run going after a hang-up or a Ctrl-C meant for its
-// terminal's jobs. A parent that cannot be read passes nothing on.
+// (SIGQUIT, SIGPIPE) keeps the disposition the command was started with. A parent that cannot be
+// read passes nothing on.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
