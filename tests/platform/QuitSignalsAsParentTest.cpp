@@ -128,12 +128,14 @@ TEST(QuitSignalsAsParent, TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts) {
                  "execute_process(COMMAND cat /proc/self/status OUTPUT_VARIABLE direct)\n"
                  "execute_process(COMMAND \"${LAUNCHER}\" cat /proc/self/status OUTPUT_VARIABLE launched)\n"
                  "message(\"direct:\\n${direct}launched:\\n${launched}\")\n");
-    harness::IgnoredSignals nohup({SIGHUP});
+    // SIGINT too, as a background job of a shell without job control ignores it: cmake catches it
+    // itself, so the launcher it starts finds it blocked from --starts-others and not ignored.
+    harness::IgnoredSignals nohup({SIGHUP, SIGINT});
     harness::ProgramOptions options;
     options.executable = launcher;
     options.arguments = {"--starts-others", TESSALINES_CMAKE, "-DLAUNCHER=" + launcher, "-P",
                          (folder.path() / "report.cmake").string()};
-    options.ignoredSignals = {SIGHUP};
+    options.ignoredSignals = {SIGHUP, SIGINT};
     options.output = harness::ProgramOptions::Output::Captured;
     harness::ProgramProcess cmake(options);
     ASSERT_TRUE(cmake.started());
@@ -149,7 +151,8 @@ TEST(QuitSignalsAsParent, TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts) {
         GTEST_SKIP() << TESSALINES_CMAKE << " empties the signal mask of the programs execute_process starts: "
                      << "--starts-others keeps nothing from them, and a hang-up under nohup may end a check's "
                         "compiler before the launcher ignores it";
-    EXPECT_EQ(named(maskIn(throughLauncher, "SigIgn")), "SIGHUP") << "ignored by what it starts through the launcher";
+    EXPECT_TRUE(harness::inMask(maskIn(throughLauncher, "SigIgn"), SIGHUP))
+        << "ignored by what it starts through the launcher: " << named(maskIn(throughLauncher, "SigIgn"));
     EXPECT_EQ(named(maskIn(throughLauncher, "SigBlk")), "none") << "blocked in what it starts through the launcher";
 }
 

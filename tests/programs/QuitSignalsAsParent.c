@@ -1,16 +1,17 @@
 // quit_signals_as_parent [--starts-others] COMMAND [ARGUMENT...]: execs the command with each quit
 // signal (SIGINT, SIGTERM, SIGHUP) ignored that its parent ignores, which ctest and cmake's
 // execute_process put back to their defaults. Every ctest entry, and every program a check script
-// runs, starts through it; docs/TESTING.md ("Quit signals") says who starts what and which gaps stay.
+// runs, starts through it; docs/TESTING.md ("Quit signals") says who starts what and which gaps
+// stay.
 //
 // Its first lines hold the quit signals back before anything else: a signal that comes meanwhile
 // waits, pending, and setting its disposition to SIG_IGN discards it. --starts-others, for a cmake
-// script that starts programs through this launcher in turn, keeps the ignored ones blocked, so that
-// none reaches those programs before their own launcher ignores it; that holds while
+// script that starts programs through this launcher in turn, keeps the ignored ones blocked, so
+// that none reaches those programs before their own launcher ignores it; that holds while
 // execute_process keeps the signal mask (CMake 3.25's does; one that starts programs through libuv
 // empties it, which QuitSignalsAsParent.TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts tells by
-// skipping). Otherwise they are unblocked: the command starts as ctest starts it. Plain C,
-// statically linked where the toolchain can, without the sanitizers, to keep that first moment
+// skipping). Otherwise no quit signal is left blocked: the command starts as ctest starts it. Plain
+// C, statically linked where the toolchain can, without the sanitizers, to keep that first moment
 // short.
 //
 // Only the three quit signals are taken, and only added: any other signal the parent ignores
@@ -75,15 +76,15 @@ int main(int argc, char** argv) {
         sigaction(quitSignals[i], &ignore, NULL);
         sigaddset(&taken, quitSignals[i]);
     }
-    // The mask goes back as it came, but for the ignored ones: blocked for a command that starts
-    // others, unblocked otherwise.
+    // The mask goes back as it came but for the quit signals: for a command that starts others, the
+    // ignored ones blocked; otherwise none blocked, as ctest starts a command. A parent that catches
+    // one (cmake catches SIGINT) hands it down blocked from an outer launcher's --starts-others.
     sigset_t mask = before;
     for (size_t i = 0; i < sizeof quitSignals / sizeof quitSignals[0]; ++i) {
-        if (!sigismember(&taken, quitSignals[i])) continue;
-        if (startsOthers)
-            sigaddset(&mask, quitSignals[i]);
-        else
+        if (!startsOthers)
             sigdelset(&mask, quitSignals[i]);
+        else if (sigismember(&taken, quitSignals[i]))
+            sigaddset(&mask, quitSignals[i]);
     }
     sigprocmask(SIG_SETMASK, &mask, NULL);
     execvp(argv[first], argv + first);
