@@ -178,6 +178,9 @@ class TestScriptArguments(unittest.TestCase):
                     f.write('#!/bin/sh\necho "%s $*" >> "%s"\n' % (tool, calls))
                 os.chmod(path, 0o755)
             environment = dict(os.environ, PATH=folder + os.pathsep + os.environ.get("PATH", ""))
+            # Run as root from a sudo shell, the script would start cmake through sudo, whose PATH
+            # finds the real one: a build inside the suite.
+            environment.pop("SUDO_USER", None)
             done = subprocess.run([os.path.join(TOP, "tools", "test.sh"), "-R", "Golden", "--repeat", "until-fail:3"],
                                   env=environment, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                   timeout=PATIENCE)
