@@ -61,8 +61,9 @@ class Run:
             for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGTSTP, signal.SIGPIPE):
                 signal.signal(number, signal.SIG_IGN if number in ignored else signal.SIG_DFL)
 
+        # The script ends with this test program, and so then does its session.
         self.process = subprocess.Popen(
-            ["bash", script, OWN_SESSION, command, self.marker], cwd=self.folder.name, preexec_fn=start,
+            ["setpriv", "--pdeathsig", "KILL", "bash", script, OWN_SESSION, command, self.marker], cwd=self.folder.name, preexec_fn=start,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     def marked(self):
