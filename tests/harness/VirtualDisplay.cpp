@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -37,17 +38,29 @@ namespace {
 constexpr int FIRST_NUMBER = 200;
 constexpr int LAST_NUMBER = 700;
 
-// A socket bound to an abstract name (one no file stands for, gone with the last descriptor, in
-// whatever process); -1 when another socket has the name.
-int boundTo(const std::string& name) {
+// An abstract name's address (one no file stands for, gone with the last descriptor, in whatever
+// process); a name too long for one is cut.
+struct AbstractAddress {
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (name.size() + 1 > sizeof address.sun_path) return -1;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] = 0: abstract
+    socklen_t length = 0;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+};
+AbstractAddress abstractAddress(const std::string& name) {
+    AbstractAddress abstract;
+    abstract.address.sun_family = AF_UNIX;
+    const std::size_t size = std::min(name.size(), sizeof abstract.address.sun_path - 1);
+    std::memcpy(abstract.address.sun_path + 1, name.data(), size);  // sun_path[0] = 0: abstract
+    abstract.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+    return abstract;
+}
+
+// A socket bound to an abstract name; -1 when another socket has the name.
+int boundTo(const std::string& name) {
+    if (name.size() + 1 > sizeof(sockaddr_un::sun_path)) return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+    const AbstractAddress abstract = abstractAddress(name);
+    if (bind(fd, abstract.get(), abstract.length) == 0) return fd;
     close(fd);
     return -1;
 }
@@ -201,28 +214,24 @@ std::string VirtualDisplay::errorOutput() const {
 StalledDisplay::StalledDisplay() {
     // The client library tries the abstract name first, and a number whose abstract name is bound
     // is one no X server can take; high numbers leave the servers' own range alone.
-    sockaddr_un address{};
-    socklen_t length = 0;
+    AbstractAddress abstract;
     for (int number = 700; number < 800 && !_name; ++number) {
-        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-        address = {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, path.data(), path.size());
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return;
-        length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, 0) == 0) {
-            _listener = fd;
-            _name = ":" + std::to_string(number);
-        } else {
+        const int fd = boundTo(socketName(number));
+        if (fd < 0) continue;
+        if (listen(fd, 0) != 0) {
             close(fd);
+            continue;
         }
+        _listener = fd;
+        _name = ":" + std::to_string(number);
+        abstract = abstractAddress(socketName(number));
     }
+    if (!_name) return;
     // Connections of its own fill the queue until the next one would wait.
-    while (_name && _queued.size() < 64) {
+    while (_queued.size() < 64) {
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) break;
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        if (connect(fd, abstract.get(), abstract.length) != 0) {
             close(fd);
             break;
         }

@@ -147,6 +147,18 @@ TEST(ChildProcesses, IgnoredSignalsPutBackWhatWasThereBefore) {
 
 namespace {
 
+// The message that carries the child's pid and the listener between the two processes: data holds
+// the pid, space the descriptor.
+using DescriptorSpace = char[CMSG_SPACE(sizeof(int))];
+msghdr pidAndDescriptor(iovec& data, DescriptorSpace& space) {
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = space;
+    message.msg_controllen = sizeof space;
+    return message;
+}
+
 // In a child just forked: the kernel holds every request for a parent-death signal until the
 // listener, which goes to the test through channel with the child's pid, lets it go on. Only system
 // calls. False when the kernel gives no such holds.
@@ -166,12 +178,8 @@ bool holdTheParentDeathSignalsRequest(int channel) {
     if (listener < 0) return false;
     pid_t self = getpid();
     iovec data{&self, sizeof self};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
+    alignas(cmsghdr) DescriptorSpace space = {};
+    msghdr message = pidAndDescriptor(data, space);
     cmsghdr* header = CMSG_FIRSTHDR(&message);
     header->cmsg_level = SOL_SOCKET;
     header->cmsg_type = SCM_RIGHTS;
@@ -188,12 +196,8 @@ std::optional<std::pair<int, pid_t>> receiveTheHold(int channel) {
     if (poll(&ready, 1, static_cast<int>(harness::PATIENCE.count() * 1000)) != 1) return std::nullopt;
     pid_t pid = 0;
     iovec data{&pid, sizeof pid};
-    alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = space;
-    message.msg_controllen = sizeof space;
+    alignas(cmsghdr) DescriptorSpace space = {};
+    msghdr message = pidAndDescriptor(data, space);
     if (recvmsg(channel, &message, MSG_CMSG_CLOEXEC) != static_cast<ssize_t>(sizeof pid)) return std::nullopt;
     const cmsghdr* header = CMSG_FIRSTHDR(&message);
     if (!header || header->cmsg_type != SCM_RIGHTS) return std::nullopt;
