@@ -20,7 +20,7 @@ if [[ "${1:-}" == "--test" ]]; then
     python3 python3-fonttools xfonts-base
     # A private session bus and its monitor: what the program asks of the user's screensaver.
     dbus-daemon dbus-bin
-    # pgrep and pkill: the scripts' sessions (tools/session-leader.sh) and the tests of the scripts.
+    # pgrep: the scripts' sessions (tools/session-leader.sh) and the tests of the scripts.
     procps
   )
 fi

@@ -106,11 +106,15 @@ class InOwnSession(unittest.TestCase):
                 self.assertEqual(out, "status 0\n" if status == 0 else "")
 
     def test_a_sigkill_of_the_script_or_its_group_ends_every_process_of_the_session(self):
-        for target in ("the script", "its group"):
-            with self.subTest(target=target):
+        # Paused with Ctrl-Z first, the session must still end: its leader is never paused.
+        for target, paused in (("the script", False), ("its group", False), ("its group", True)):
+            with self.subTest(target=target, paused=paused):
                 run = Run(self, LONG)
                 run.started("started")
                 self.assertEqual(len(run.marked()), 2)
+                if paused:
+                    os.killpg(run.process.pid, signal.SIGTSTP)
+                    wait_for("every stand-in to stop", lambda: all(state_of(pid) == "T" for pid in run.marked()))
                 os.kill(run.process.pid if target == "the script" else -run.process.pid, signal.SIGKILL)
                 run.process.wait()
                 wait_for("the session to end", lambda: not run.marked())
@@ -119,7 +123,9 @@ class InOwnSession(unittest.TestCase):
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             name = number.name[3:]
             with self.subTest(signal=name):
-                run = Run(self, 'trap "echo %s > got; exit 1" %s; touch started; %s & wait' % (name, name, SLEEP))
+                # The command's child ignores the signal, as a program of a test may.
+                child = '(trap "" %s; exec -a "$0" sleep 3000)' % name
+                run = Run(self, 'trap "echo %s > got; exit 1" %s; touch started; %s & wait' % (name, name, child))
                 run.started("started")
                 os.killpg(run.process.pid, number)
                 code, out, _ = run.finish()
@@ -127,6 +133,8 @@ class InOwnSession(unittest.TestCase):
                 self.assertEqual(out, "")
                 with open(run.file("got")) as f:
                     self.assertEqual(f.read(), name + "\n")
+                # The leader outlives the signal, and then ends that child.
+                wait_for("the command's child to end", lambda: not run.marked())
 
     def test_under_nohup_a_hang_up_of_the_scripts_group_never_reaches_the_command(self):
         # Like ninja, the stand-in takes a hang-up for an interrupt whatever it was started ignoring.
