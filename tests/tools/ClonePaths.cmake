@@ -140,6 +140,8 @@ builds_only_what_changed("caret^" "a caret")
 # Characters the compiler escapes in a dependency file.
 builds_only_what_changed("a space" "a space")
 builds_only_what_changed("dollar$sign" "a dollar sign")
+# Both kinds together, as in a contributor's folder: the rewritten paths keep the compiler's escapes.
+builds_only_what_changed("Projets d'été [2026]" "a space beside a single quote")
 # Characters ninja reads as they are.
 builds_only_what_changed("été" "accented letters")
 builds_only_what_changed("paren(" "a parenthesis")
