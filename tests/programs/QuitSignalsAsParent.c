@@ -1,18 +1,19 @@
-// quit_signals_as_parent [--starts-others] COMMAND [ARGUMENT...]: execs the command with each quit
-// signal (SIGINT, SIGTERM, SIGHUP) ignored that its parent ignores, which ctest and cmake's
-// execute_process put back to their defaults. Every ctest entry, and every program a check script
-// runs, starts through it; docs/TESTING.md ("Quit signals") says who starts what and which gaps
-// stay.
+// quit_signals_as_parent [--starts-others] [--own-group] COMMAND [ARGUMENT...]: execs the command
+// with each quit signal (SIGINT, SIGTERM, SIGHUP) ignored that its parent ignores, which ctest and
+// cmake's execute_process put back to their defaults. Every ctest entry, and every program a check
+// script runs, starts through it; docs/TESTING.md ("Quit signals") says who starts what and which
+// gaps stay.
 //
 // Its first lines hold the quit signals back before anything else: a signal that comes meanwhile
 // waits, pending, and setting its disposition to SIG_IGN discards it. --starts-others, for a cmake
 // script that starts programs through this launcher in turn, keeps the ignored ones blocked, so
-// that none reaches those programs before their own launcher ignores it; that holds while
-// execute_process keeps the signal mask (CMake 3.25's does; one that starts programs through libuv
-// empties it, which QuitSignalsAsParent.TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts tells by
-// skipping). Otherwise no quit signal is left blocked: the command starts as ctest starts it. Plain
-// C, statically linked where the toolchain can, without the sanitizers, to keep that first moment
-// short.
+// that none reaches those programs before their own launcher ignores it (while execute_process
+// keeps the signal mask: docs/TESTING.md says which CMake does). Otherwise no quit signal is left
+// blocked: the command starts as ctest starts it. --own-group, for a program that takes a hang-up
+// for an interrupt whatever it ignores (ninja), runs the command in a process group of its own,
+// which no hang-up of the suite's group reaches, and ends it with SIGTERM when the process that
+// started it ends. Plain C, statically linked where the toolchain can, without the sanitizers, to
+// keep that first moment short.
 //
 // Only the three quit signals are taken, and only added: any other signal the parent ignores
 // (SIGQUIT, SIGPIPE) keeps the disposition the command was started with. A parent that cannot be
@@ -23,6 +24,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 // The parent's ignored signals from its status file ("SigIgn:\t<hexadecimal>"; bit N - 1 stands for
@@ -58,11 +60,28 @@ int main(int argc, char** argv) {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &quit, &before);
 
-    const int startsOthers = argc > 1 && strcmp(argv[1], "--starts-others") == 0;
-    const int first = startsOthers ? 2 : 1;
+    int startsOthers = 0, ownGroup = 0, first = 1;
+    for (; first < argc; ++first) {
+        if (strcmp(argv[first], "--starts-others") == 0)
+            startsOthers = 1;
+        else if (strcmp(argv[first], "--own-group") == 0)
+            ownGroup = 1;
+        else
+            break;
+    }
     if (argc <= first) {
-        fputs("usage: quit_signals_as_parent [--starts-others] COMMAND [ARGUMENT...]\n", stderr);
+        fputs("usage: quit_signals_as_parent [--starts-others] [--own-group] COMMAND [ARGUMENT...]\n", stderr);
         return 2;
+    }
+    if (ownGroup) {
+        // The parent-death signal first, then a look at the parent: one that ended before the
+        // request was made sends none.
+        const pid_t parent = getppid();
+        if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) {
+            fprintf(stderr, "quit_signals_as_parent: cannot make a process group of its own: %s\n", strerror(errno));
+            return 127;
+        }
+        if (getppid() != parent) return 127;
     }
     const unsigned long long ignored = ignoredByParent();
     sigset_t taken;
