@@ -28,10 +28,10 @@ function(tessalines_refuse_unbalanced_brackets)
     string(LENGTH "${closing}" closing)
     if(NOT opening EQUAL closing)
       message(FATAL_ERROR "The path \"${folder}\" holds ${opening} opening square bracket(s) ([) and "
-                          "${closing} closing one(s) (]): CMake's lists take an unmatched bracket as the "
-                          "start of one item, and its check of the compiler then loses the machine's "
-                          "library folders. Clone (or build) in a folder whose path holds its brackets "
-                          "in pairs, or none (README.md, \"Testing\").")
+                          "${closing} closing one(s) (]): CMake's lists count square brackets, and past one "
+                          "without its pair their semicolons no longer separate items, so its check of the "
+                          "compiler loses the machine's library folders. Clone (or build) in a folder whose "
+                          "path holds its brackets in pairs, or none (README.md, \"Testing\").")
     endif()
   endforeach()
 endfunction()
@@ -43,6 +43,8 @@ endfunction()
 function(tessalines_refuse_unusable_paths)
   tessalines_refuse_in_paths(";" "a semicolon (;)" "CMake takes it for its list separator")
   tessalines_refuse_in_paths("\n" "a line break" "CMake cannot write it into its build files")
+  tessalines_refuse_in_paths("\t" "a tab"
+    "ninja's log separates its fields with tabs, so the steps whose files it names run again at every build")
   tessalines_refuse_in_paths("\"" "a double quote (\")" "CMake's check of the compiler fails on it")
   tessalines_refuse_in_paths("#" "a number sign (#)"
     "CMake refuses the files the build writes under such a path, and drops the preprocessor definitions that give the tests their files")
@@ -67,25 +69,29 @@ function(tessalines_glob_folder out folder)
   set(${out} "${escaped}" PARENT_SCOPE)
 endfunction()
 
-# The characters of a path that ninja (1.11) cannot read in a dependency file, escaped or not, and
-# the dollar sign, which CMake's rewriting of a custom command's dependency file does not escape.
+# The characters of a path that ninja (1.11) cannot read in a dependency file, escaped or not.
 # (Spaces and accented letters are read; the others it cannot read are refused above.)
-set(TESSALINES_DEPFILE_UNREADABLE "[$&'*?^`\t]")
+set(TESSALINES_DEPFILE_UNREADABLE "[&'*?^`]")
+# The dollar sign too, in the paths of the clone and of the build folder: the compiler writes it
+# doubled, which ninja reads, but CMake's rewriting of a custom command's dependency file does not.
+set(TESSALINES_DEPFILE_REWRITTEN "[$&'*?^`]")
 
 # Under ninja, when the source or the build folder's path holds such a character, every compiler and
 # every custom command of tessalines_add_depfile_command() write dependency files whose paths are
 # relative to the build folder (tools/relative-deps.sh), so a build with nothing changed builds
-# nothing. When even the path from the build folder to the sources holds one (a build folder outside
-# the clone, in a folder of such a name), the configure step says so: the sources' paths cannot be
-# read, and every build compiles everything. Any other path builds as it is, with nothing added.
+# nothing. When even the path from the build folder to the sources holds one that ninja cannot read
+# (a build folder outside the clone, in a folder of such a name), the configure step says so: the
+# sources' paths cannot be read, and every build compiles everything. (A dollar sign there is
+# written doubled, by the compiler and by the rewrite alike, which ninja reads.) Any other path
+# builds as it is, with nothing added.
 # Called after project(), before the targets.
 function(tessalines_relative_depfiles)
   set(TESSALINES_RELATIVE_DEPFILES "" PARENT_SCOPE)
   if(NOT CMAKE_GENERATOR MATCHES "Ninja")
     return()
   endif()
-  if(NOT CMAKE_SOURCE_DIR MATCHES "${TESSALINES_DEPFILE_UNREADABLE}"
-     AND NOT CMAKE_BINARY_DIR MATCHES "${TESSALINES_DEPFILE_UNREADABLE}")
+  if(NOT CMAKE_SOURCE_DIR MATCHES "${TESSALINES_DEPFILE_REWRITTEN}"
+     AND NOT CMAKE_BINARY_DIR MATCHES "${TESSALINES_DEPFILE_REWRITTEN}")
     return()
   endif()
   file(RELATIVE_PATH source_from_build "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}")
@@ -95,10 +101,10 @@ function(tessalines_relative_depfiles)
                     "(\"${source_from_build}\") holds \"${CMAKE_MATCH_1}\", which ninja cannot read in the "
                     "compiler's lists of the files each object depends on: every build will compile "
                     "everything again. Make the build folder inside the clone (build/, build-asan/), or "
-                    "clone in a folder whose path holds none of $ & ' * ? ` ^ (README.md, \"Testing\").")
+                    "clone in a folder whose path holds none of & ' * ? ` ^ (README.md, \"Testing\").")
   endif()
-  set(rewrite "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/relative-deps.sh" "${CMAKE_BINARY_DIR}" "${CMAKE_SOURCE_DIR}"
-      "${source_from_build}")
+  set(rewrite "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/relative-deps.sh" "--build=${CMAKE_BINARY_DIR}"
+      "--source=${CMAKE_SOURCE_DIR}" "--source-from-build=${source_from_build}")
   set(TESSALINES_RELATIVE_DEPFILES "${rewrite}" PARENT_SCOPE)
   foreach(language C CXX)
     set(CMAKE_${language}_COMPILER_LAUNCHER ${rewrite} ${CMAKE_${language}_COMPILER_LAUNCHER} PARENT_SCOPE)

@@ -1,17 +1,24 @@
 # Which characters a clone's path may hold, run as the ctest entry clone_paths runs it:
 #   cmake -DSOURCE_DIR=<the sources> -DNINJA=<ninja> -DC_COMPILER=<cc> -DC_COMPILER_ID=<GNU>
 #         -DC_COMPILER_VERSION=<version> (CXX_COMPILER... the same) -DWORK_DIR=<dir>
-#         -DQUIT_SIGNALS_AS_PARENT=<launcher> -P ClonePaths.cmake
+#         -DQUIT_SIGNALS_AS_PARENT=<launcher> [-DONLY=<folder name>] -P ClonePaths.cmake
 # - The refused ones stop the configure of the project itself before its checks of the compiler,
-#   naming the character: its build folder is made in a folder of such a name.
+#   naming the character: its build folder is made in a folder of such a name. So does a clone in
+#   such a folder, its build folder outside it (the fixture project below, which refuses as the
+#   project does).
 # - In a folder of each other name of the table below, the fixture project of clone-paths/ (which reads
 #   its path through tools/ClonePath.cmake, as the project does) builds in a build folder of its own
 #   and then builds only what changed: nothing after a build, the one object that includes a header
 #   after that header is touched, the custom command and its one dependent after a file that only
-#   the command's dependency file names is touched. Brackets in the name check the glob escape too:
-#   the fixture's sources are found by a glob of its folder.
-# - A build folder outside such a folder gets a warning naming the character ninja cannot read.
-# cmake and ninja start through the launcher, as every program a check runs (docs/TESTING.md, "Quit
+#   the command's dependency file names is touched; and a compile that fails fails the build. Glob
+#   characters in the name check the glob escape too: the fixture's sources are found by a glob of
+#   its folder, and a folder beside it that an unescaped pattern would match holds a source that does
+#   not compile.
+# - A build folder outside such a folder gets a warning naming a character ninja cannot read, and
+#   none for one it reads.
+# ONLY runs the cases of that one folder name (a test runs one under a stream of hang-ups). cmake and
+# ninja start through the launcher, as every program a check runs, in a process group of their own:
+# ninja takes a hang-up of ctest's group for an interrupt whatever it ignores (docs/TESTING.md, "Quit
 # signals").
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -21,22 +28,25 @@ function(fail case what output)
   set_property(GLOBAL APPEND_STRING PROPERTY failures "\n- ${case}: ${what}\n${output}\n")
 endfunction()
 
+# Whether the cases of the folder <name> run.
+function(wanted name out)
+  if(DEFINED ONLY AND NOT name STREQUAL ONLY)
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Runs cmake or ninja with the arguments given, setting <status> and <output> (both streams).
 function(run status output)
-  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others ${ARGN}
+  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others --own-group ${ARGN}
                   OUTPUT_VARIABLE text ERROR_VARIABLE text RESULT_VARIABLE result)
   set(${status} "${result}" PARENT_SCOPE)
   set(${output} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The project's own configure, with its build folder in a folder whose name holds the character.
-# Its checks of the compiler come after the refusals: their report means the refusal came too late.
-function(refused name character report)
-  set(case "a build folder in \"${name}\" (${character})")
-  # Not through run(): its arguments pass through a list, which a semicolon would split.
-  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others ${CMAKE_COMMAND} -S ${SOURCE_DIR}
-                          "-B${WORK_DIR}/refused/${name}/build" -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA} ${ARGN}
-                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+# Checks a configure that must stop naming the character, before any check of the compiler.
+function(expect_refused case status output report)
   # CMake breaks its messages' lines where it likes.
   string(REGEX REPLACE "[ \n]+" " " said "${output}")
   if(status EQUAL 0)
@@ -48,9 +58,38 @@ function(refused name character report)
   endif()
 endfunction()
 
+# The project's own configure, with its build folder in a folder whose name holds the character; then
+# the fixture copied into such a folder, configured from a build folder outside it. Neither goes
+# through run(): its arguments pass through a list, which a semicolon would split.
+function(refused name character report)
+  wanted("${name}" wanted)
+  if(NOT wanted)
+    return()
+  endif()
+  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others --own-group ${CMAKE_COMMAND} -S ${SOURCE_DIR}
+                          "-B${WORK_DIR}/refused/${name}/build" -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA} ${ARGN}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+  expect_refused("a build folder in \"${name}\" (${character})" "${status}" "${output}" "${report}")
+  file(COPY ${CMAKE_CURRENT_LIST_DIR}/clone-paths/ DESTINATION "${WORK_DIR}/refused-clone/${name}")
+  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others --own-group ${CMAKE_COMMAND}
+                          "-S${WORK_DIR}/refused-clone/${name}" -B ${WORK_DIR}/refused-clone-build ${fixture_options} ${ARGN}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+  expect_refused("a clone in \"${name}\" (${character}), built outside it" "${status}" "${output}" "${report}")
+  file(REMOVE_RECURSE ${WORK_DIR}/refused-clone-build)
+endfunction()
+
+# The compilers are the project's, known already: their checks would take most of the time.
+set(fixture_options -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA} -DCLONE_PATH_MODULE=${SOURCE_DIR}/tools/ClonePath.cmake)
+foreach(language C CXX)
+  list(APPEND fixture_options -DCMAKE_${language}_COMPILER=${${language}_COMPILER}
+       -DCMAKE_${language}_COMPILER_ID_RUN=ON -DCMAKE_${language}_COMPILER_ID=${${language}_COMPILER_ID}
+       -DCMAKE_${language}_COMPILER_VERSION=${${language}_COMPILER_VERSION} -DCMAKE_${language}_COMPILER_FORCED=ON)
+endforeach()
+
 string(ASCII 59 semicolon)
 refused("semi${semicolon}colon" "a semicolon" "holds a semicolon \\(;\\)")
 refused("line\nbreak" "a line break" "holds a line break")
+refused("tab\tulation" "a tab" "holds a tab")
 refused("double\"quote" "a double quote" "holds a double quote \\(\"\\)")
 refused("number#sign" "a number sign" "holds a number sign \\(#\\)")
 refused("co:lon" "a colon, with the tests" "holds a colon \\(:\\)" -DTESSALINES_TESTS=ON)
@@ -60,6 +99,24 @@ refused("pipe|" "a vertical bar" "holds a vertical bar \\(\\|\\)")
 # The counts are the whole path's, whose folders above may hold brackets in pairs.
 refused("open[bracket" "an opening bracket alone" "holds [0-9]+ opening square bracket\\(s\\) \\(\\[\\) and [0-9]+ closing")
 refused("close]bracket" "a closing bracket alone" "holds [0-9]+ opening square bracket\\(s\\) \\(\\[\\) and [0-9]+ closing")
+
+# With the tests left to whether GoogleTest is found, as the README's first configure line leaves
+# them, the colon is refused too, once GoogleTest is found (this check exists only when it is):
+# after the checks of the compiler, which come before that search.
+wanted("auto:colon" wanted)
+if(wanted)
+  set(case "a build folder in \"auto:colon\" (a colon, with the tests left to AUTO)")
+  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others --own-group ${CMAKE_COMMAND} -S ${SOURCE_DIR}
+                          "-B${WORK_DIR}/refused/auto:colon/build" -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA}
+                          -DTESSALINES_TESTS=AUTO -DTESSALINES_BENCH=OFF
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+  string(REGEX REPLACE "[ \n]+" " " said "${output}")
+  if(status EQUAL 0)
+    fail("${case}" "the configure passed" "${output}")
+  elseif(NOT said MATCHES "holds a colon \\(:\\)")
+    fail("${case}" "the configure failed without naming it" "${output}")
+  endif()
+endif()
 
 # The objects and custom commands that the fixture's next build would run, from ninja's dry run.
 function(next_work build out)
@@ -96,17 +153,43 @@ function(expect_after_touch case build file)
   endif()
 endfunction()
 
+# builds_only_what_changed(<folder name> <what it holds> [DECOY <folder>] [OUTSIDE] [WARNS <character>])
+# The fixture in a folder of that name, built in a build folder inside it, or OUTSIDE it (in a folder
+# of a plain name). DECOY: a folder beside the clone that the name, read as an unescaped glob
+# pattern, would match, holding a source that does not compile. WARNS: the configure must warn,
+# naming the character, that every build compiles everything (it does: nothing more is checked);
+# otherwise it must not warn.
 function(builds_only_what_changed name character)
-  set(case "a clone in \"${name}\" (${character})")
+  cmake_parse_arguments(ARG "OUTSIDE" "DECOY;WARNS" "" ${ARGN})
+  wanted("${name}" wanted)
+  if(NOT wanted)
+    return()
+  endif()
   set(folder "${WORK_DIR}/${name}")
   file(COPY ${CMAKE_CURRENT_LIST_DIR}/clone-paths/ DESTINATION "${folder}")
-  set(build "${folder}/build")
+  if(ARG_DECOY)
+    file(WRITE "${WORK_DIR}/${ARG_DECOY}/stray.c" "#error found by a glob of the clone's folder that matched this one\n")
+  endif()
+  if(ARG_OUTSIDE)
+    string(MAKE_C_IDENTIFIER "${name}" plain)
+    set(build "${WORK_DIR}/outside-builds/${plain}")
+    set(case "a build folder outside a clone in \"${name}\" (${character})")
+  else()
+    set(build "${folder}/build")
+    set(case "a clone in \"${name}\" (${character})")
+  endif()
   run(status output ${CMAKE_COMMAND} -S "${folder}" -B "${build}" ${fixture_options})
+  string(REGEX REPLACE "[ \n]+" " " said "${output}")
   if(NOT status EQUAL 0)
     fail("${case}" "the configure failed" "${output}")
     return()
+  elseif(ARG_WARNS)
+    if(NOT said MATCHES "CMake Warning.*holds \"${ARG_WARNS}\".*every build will compile everything again")
+      fail("${case}" "the configure did not warn, naming \"${ARG_WARNS}\"" "${output}")
+    endif()
+    return()
   elseif(output MATCHES "CMake Warning")
-    fail("${case}" "the configure warned about a build folder inside the clone" "${output}")
+    fail("${case}" "the configure warned, yet this build folder builds only what changed" "${output}")
   endif()
   run(status output ${NINJA} -C "${build}")
   if(NOT status EQUAL 0)
@@ -121,46 +204,40 @@ function(builds_only_what_changed name character)
   expect_after_touch("${case}" "${build}" "${folder}/touched.h" "Building CXX object CMakeFiles/fixture.dir/with_header.cpp.o")
   expect_after_touch("${case}" "${build}" "${folder}/named_in_depfile.h" "Generating generated.h"
                      "Building C object CMakeFiles/fixture.dir/main.c.o")
+  # The compiler's failure is the build's, whatever rewrites its dependency file after it.
+  touch("${folder}/touched.h")
+  file(WRITE "${folder}/touched.h" "#error a compile that fails\n")
+  run(status output ${NINJA} -C "${build}")
+  if(status EQUAL 0)
+    fail("${case}" "a build whose compile failed passed" "${output}")
+  endif()
 endfunction()
 
-# The compilers are the project's, known already: their checks would take most of the time.
-set(fixture_options -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA} -DCLONE_PATH_MODULE=${SOURCE_DIR}/tools/ClonePath.cmake)
-foreach(language C CXX)
-  list(APPEND fixture_options -DCMAKE_${language}_COMPILER=${${language}_COMPILER}
-       -DCMAKE_${language}_COMPILER_ID_RUN=ON -DCMAKE_${language}_COMPILER_ID=${${language}_COMPILER_ID}
-       -DCMAKE_${language}_COMPILER_VERSION=${${language}_COMPILER_VERSION} -DCMAKE_${language}_COMPILER_FORCED=ON)
-endforeach()
 # Characters ninja cannot read in a dependency file, escaped or not.
 builds_only_what_changed("single'quote" "a single quote")
 builds_only_what_changed("R&D" "an ampersand")
-builds_only_what_changed("star*" "a star")
-builds_only_what_changed("question?" "a question mark")
+builds_only_what_changed("star*" "a star" DECOY "starfish")
+builds_only_what_changed("question?" "a question mark" DECOY "questions")
 builds_only_what_changed("back`quote" "a backquote")
 builds_only_what_changed("caret^" "a caret")
 # Characters the compiler escapes in a dependency file.
 builds_only_what_changed("a space" "a space")
 builds_only_what_changed("dollar$sign" "a dollar sign")
 # Both kinds together, as in a contributor's folder: the rewritten paths keep the compiler's escapes.
-builds_only_what_changed("Projets d'été [2026]" "a space beside a single quote")
+builds_only_what_changed("Projets d'été [2026]" "a space beside a single quote" DECOY "Projets d'été 2")
 # Characters ninja reads as they are.
 builds_only_what_changed("été" "accented letters")
 builds_only_what_changed("paren(" "a parenthesis")
-builds_only_what_changed("[2026]" "brackets")
+builds_only_what_changed("[2026]" "brackets" DECOY "0")
 builds_only_what_changed("close]open[" "a closing bracket before an opening one")
 builds_only_what_changed("comma," "a comma")
 builds_only_what_changed("bang!" "an exclamation mark")
 builds_only_what_changed("co:lon" "a colon, without the tests")
 
-# A build folder outside the clone: the path from it to the sources keeps the character.
-set(case "a build folder outside a clone in \"out'side\"")
-file(COPY ${CMAKE_CURRENT_LIST_DIR}/clone-paths/ DESTINATION "${WORK_DIR}/out'side")
-run(status output ${CMAKE_COMMAND} -S "${WORK_DIR}/out'side" -B "${WORK_DIR}/outside-build" ${fixture_options})
-string(REGEX REPLACE "[ \n]+" " " said "${output}")
-if(NOT status EQUAL 0)
-  fail("${case}" "the configure failed" "${output}")
-elseif(NOT said MATCHES "CMake Warning.*holds \"'\".*every build will compile everything again")
-  fail("${case}" "the configure did not warn, naming the single quote" "${output}")
-endif()
+# A build folder outside the clone: the path from it to the sources keeps the character, which ninja
+# cannot read in a dependency file (a single quote) or reads as the compiler escapes it ($$).
+builds_only_what_changed("out'side" "a single quote" OUTSIDE WARNS "'")
+builds_only_what_changed("d$x" "a dollar sign" OUTSIDE)
 
 get_property(failures GLOBAL PROPERTY failures)
 if(failures)
