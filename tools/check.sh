@@ -6,7 +6,7 @@
 # Under sudo, only the install runs as root, as in tools/test.sh.
 set -euo pipefail
 if (($#)); then
-  echo "$(basename "$0") takes no arguments; to run some tests only, use tools/test.sh -R <name>" >&2
+  echo "$(basename "$0") takes no arguments; to run some tests of its tree once it has run: ctest --test-dir build-check --output-on-failure -R <name>" >&2
   exit 2
 fi
 cd "$(dirname "$0")/.."
@@ -18,4 +18,4 @@ git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 in_own_session "${as_caller[@]}" cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=ON \
   -DTESSALINES_WERROR=ON
 in_own_session "${as_caller[@]}" cmake --build build-check
-in_own_session "${as_caller[@]}" ctest --test-dir build-check --output-on-failure -j "$(nproc)"
+in_own_session "${as_caller[@]}" ctest --test-dir build-check --output-on-failure --no-tests=error -j "$(nproc)"

@@ -23,11 +23,46 @@ others_in_the_session() {
   done
 }
 
-# The command first, so that it starts nothing new while the others go; SIGKILL, since whoever
-# killed the script wanted the run gone.
+# The command first and at once, so that it starts nothing new while the others go. The others get
+# SIGTERM (and SIGCONT, should they be paused) and a moment to end as they do: an X server a test
+# started removes its socket file then, which a SIGKILL would leave behind, holding its display
+# number until /tmp is cleaned. What is still there after it is killed.
 end_the_session() {
-  kill -KILL "$command" 2>/dev/null || :
-  kill -KILL $(others_in_the_session) 2>/dev/null || :
+  local left waited
+  [[ -z "${command:-}" ]] || kill -KILL "$command" 2>/dev/null || :
+  left=$(others_in_the_session)
+  [[ -n "$left" ]] || return 0
+  kill -TERM $left 2>/dev/null || :
+  kill -CONT $left 2>/dev/null || :
+  for ((waited = 0; waited < 20; ++waited)); do
+    sleep 0.1
+    left=$(others_in_the_session)
+    [[ -n "$left" ]] || return 0
+  done
+  kill -KILL $left 2>/dev/null || :
+}
+
+# The program a step runs, past the wrappers that start it: sudo (tools/as-caller.sh ends its
+# options with --) and env with its variables.
+name_of_the_command() {
+  local first=$1
+  while (($#)); do
+    case ${1##*/} in
+      sudo)
+        while (($#)) && [[ "$1" != -- ]]; do shift; done
+        (($#)) && shift
+        ;;
+      env)
+        shift
+        while (($#)) && [[ "$1" == -* || "$1" == *=* ]]; do shift; done
+        ;;
+      *)
+        echo "${1##*/}"
+        return
+        ;;
+    esac
+  done
+  echo "${first##*/}"
 }
 
 # The script died before setpriv asked for the signal: no one is there to wait for the command.
@@ -57,7 +92,7 @@ if [[ -n "$left" ]]; then
   left=$(others_in_the_session)
 fi
 if [[ -n "$left" ]]; then
-  echo "$(basename "$1") ended leaving processes of its own running (PIDs" $left"): they are ended" >&2
+  echo "$(name_of_the_command "$@") ended leaving processes of its own running (PIDs" $left"): they are ended" >&2
   end_the_session
 fi
 exit "$status"

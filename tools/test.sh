@@ -5,8 +5,8 @@
 # in batches): it builds in about half the time; the ordinary trees compile file by file, so a
 # missing include still shows there. Under sudo, only the install runs as root: the build and the
 # tests run as the user who called sudo, so build-asan/ stays theirs. Arguments go to ctest, to run
-# fewer tests: `tools/test.sh -R Golden` builds everything and runs the entries whose name holds
-# "Golden".
+# fewer tests: `tools/test.sh -R game_tests` builds everything and runs the entries whose name holds
+# "game_tests" (ctest -N --test-dir build-asan lists them); a pattern that matches none fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
@@ -19,4 +19,4 @@ in_own_session "${as_caller[@]}" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD
 in_own_session "${as_caller[@]}" cmake --build build-asan
 in_own_session "${as_caller[@]}" env ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir build-asan --output-on-failure -j "$(nproc)" "$@"
+  ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$(nproc)" "$@"

@@ -8,7 +8,7 @@
 # sudo, only the install runs as root, as in tools/test.sh.
 set -euo pipefail
 if (($#)); then
-  echo "$(basename "$0") takes no arguments; to run some tests only, use tools/test.sh -R <name>" >&2
+  echo "$(basename "$0") takes no arguments; to run some tests of its tree once it has run: ctest --test-dir build-tsan --output-on-failure -R <name>" >&2
   exit 2
 fi
 cd "$(dirname "$0")/.."
@@ -19,4 +19,4 @@ claim_build_folder build-tsan
 in_own_session "${as_caller[@]}" cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DTESSALINES_TSAN=ON -DTESSALINES_TESTS=ON -DTESSALINES_BENCH=OFF
 in_own_session "${as_caller[@]}" cmake --build build-tsan --target renderer_tsan_tests threads_tsan_tests
-in_own_session "${as_caller[@]}" ctest --test-dir build-tsan -R '^(renderer|threads)_tsan_tests$' --output-on-failure
+in_own_session "${as_caller[@]}" ctest --test-dir build-tsan -R '^(renderer|threads)_tsan_tests$' --output-on-failure --no-tests=error

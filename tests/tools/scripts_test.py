@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
 """The scripts' own machinery on a small scale: tools/own-session.sh, which runs the build and ctest
-in a session of their own, and what tools/test.sh does with its arguments.
+in a session of their own led by tools/session-leader.sh; tools/relative-deps.sh, which rewrites
+the compiler's dependency files; and what tools/test.sh, check.sh and tsan.sh do with their
+arguments, run in a copy of the clone whose installer and cmake are stand-ins.
 
-Each case runs a small bash script that sources tools/own-session.sh and runs a stand-in command
-through in_own_session, the way tools/test.sh runs ninja and ctest, then ends it as a contributor
-or a CI runner does. Every stand-in's processes carry this run's marker in their command line, so a
-case can tell which of them are still running, and none is left once the case ends.
+    scripts_test.py WORK_FOLDER [unittest arguments]
+
+Everything a case writes goes under WORK_FOLDER (ctest gives a folder of the build tree), emptied at
+the start, so that what a killed run left there goes with the next run; it is removed when every
+case passes. Each case of the session runs a small bash script that sources tools/own-session.sh
+and runs a stand-in command through in_own_session, the way tools/test.sh runs ninja and ctest,
+then ends it as a contributor or a CI runner does. Every stand-in's processes carry this run's
+marker in their command line, so a case can tell which of them are still running, and none is left
+once the case ends.
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -17,16 +25,26 @@ import time
 import unittest
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-OWN_SESSION = os.path.join(TOP, "tools", "own-session.sh")
+TOOLS = os.path.join(TOP, "tools")
+OWN_SESSION = os.path.join(TOOLS, "own-session.sh")
 # Long enough for a loaded machine; a case waits this long only when what it waits for never comes.
 PATIENCE = 120
+# ctest ends this entry after 300 s. Past this point every wait gives up at once, so that a fault
+# that makes several cases wait out their patience is still reported, each case by its name, and
+# each case's cleanup still ends what it started.
+DEADLINE = time.monotonic() + 240
+
+
+def patience():
+    return max(0.0, min(PATIENCE, DEADLINE - time.monotonic()))
 
 
 def wait_for(what, predicate):
-    deadline = time.monotonic() + PATIENCE
+    limit = patience()
+    deadline = time.monotonic() + limit
     while not predicate():
         if time.monotonic() > deadline:
-            raise AssertionError("still waiting after %d s for %s" % (PATIENCE, what))
+            raise AssertionError("still waiting after %.0f s for %s" % (limit, what))
         time.sleep(0.05)
 
 
@@ -38,23 +56,34 @@ def state_of(pid):
         return None
 
 
-class Run:
-    """A script that sources own-session.sh and runs COMMAND through in_own_session, started as its
-    own process group (as a shell starts a job), with the given signals ignored from its start."""
+def write_program(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
 
-    def __init__(self, test, command, ignored=(), after="echo after"):
-        self.folder = tempfile.TemporaryDirectory(prefix="tessalines-scripts-")
+
+class Run:
+    """A script that sources own-session.sh and runs COMMAND through in_own_session (after the words
+    of PREFIX: a wrapper such as env), started as its own process group (as a shell starts a job),
+    with the given signals ignored from its start. SETUP is bash run before in_own_session."""
+
+    def __init__(self, test, command, ignored=(), after="echo after", prefix="", setup=""):
+        self.folder = tempfile.TemporaryDirectory(prefix="run-")
         test.addCleanup(self.end)
         self.marker = "tessalines-scripts-marker-%d-%s" % (os.getpid(), os.path.basename(self.folder.name))
         self.file = lambda name: os.path.join(self.folder.name, name)
         script = self.file("script.sh")
         with open(script, "w") as f:
-            f.write(textwrap.dedent("""\
-                set -euo pipefail
-                source "$1"
-                in_own_session bash -c "$2" "$3"
-                {after}
-            """).format(after=after))
+            f.write("set -euo pipefail\n"
+                    'source "$1"\n'
+                    "%s\n"
+                    'in_own_session %s bash -c "$2" "$3"\n'
+                    "%s\n" % (setup, prefix, after))
+        # A sudo that only runs what follows its --, as tools/as-caller.sh hands it a command.
+        bin_folder = self.file("bin")
+        os.mkdir(bin_folder)
+        write_program(os.path.join(bin_folder, "sudo"), '#!/bin/sh\nwhile [ "$1" != -- ]; do shift; done\nshift\nexec "$@"\n')
+        environment = dict(os.environ, PATH=bin_folder + os.pathsep + os.environ.get("PATH", ""))
 
         def start():
             os.setpgid(0, 0)
@@ -63,7 +92,8 @@ class Run:
 
         # The script ends with this test program, and so then does its session.
         self.process = subprocess.Popen(
-            ["setpriv", "--pdeathsig", "KILL", "bash", script, OWN_SESSION, command, self.marker], cwd=self.folder.name, preexec_fn=start,
+            ["setpriv", "--pdeathsig", "KILL", "bash", script, OWN_SESSION, command, self.marker],
+            cwd=self.folder.name, env=environment, preexec_fn=start,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     def marked(self):
@@ -75,7 +105,7 @@ class Run:
         wait_for("the stand-in to write %s" % name, lambda: os.path.exists(self.file(name)))
 
     def finish(self):
-        out, err = self.process.communicate(timeout=PATIENCE)
+        out, err = self.process.communicate(timeout=patience())
         return self.process.returncode, out, err
 
     def end(self):
@@ -119,6 +149,19 @@ class InOwnSession(unittest.TestCase):
                 run.process.wait()
                 wait_for("the session to end", lambda: not run.marked())
 
+    def test_the_sessions_processes_get_a_sigterm_before_the_sigkill(self):
+        # An X server that a test started removes its socket file when SIGTERM ends it; killed
+        # outright, it leaves the file behind. One that ignores SIGTERM is killed after a moment.
+        command = ("(exec -a \"$0\" bash -c 'trap \"touch termed; exit 0\" TERM; touch listening; "
+                   "while :; do sleep 0.05; done') & (trap '' TERM; exec -a \"$0\" sleep 3000) & wait")
+        run = Run(self, command)
+        run.started("listening")
+        wait_for("both stand-ins to start", lambda: len(run.marked()) == 2)
+        os.kill(run.process.pid, signal.SIGKILL)
+        run.process.wait()
+        wait_for("the session to end", lambda: not run.marked())
+        self.assertTrue(os.path.exists(run.file("termed")), "the stand-in that catches SIGTERM never got it")
+
     def test_a_quit_signal_reaches_the_command_and_the_script_ends_by_it(self):
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             name = number.name[3:]
@@ -135,6 +178,17 @@ class InOwnSession(unittest.TestCase):
                     self.assertEqual(f.read(), name + "\n")
                 # The leader outlives the signal, and then ends that child.
                 wait_for("the command's child to end", lambda: not run.marked())
+
+    def test_a_quit_signal_before_the_session_has_a_leader_ends_the_step(self):
+        # The signal comes once the script passes signals on but before the session is started, as
+        # a Ctrl-C just as a step starts: the step must end by it, not run to its end.
+        setup = textwrap.dedent("""\
+            eval "original_$(declare -f pass_signals_on_to_the_session)"
+            pass_signals_on_to_the_session() { original_pass_signals_on_to_the_session; kill -TERM $$; }""")
+        run = Run(self, LONG, setup=setup)
+        code, out, err = run.finish()
+        self.assertEqual((code, out), (-signal.SIGTERM, ""), err)
+        wait_for("the session to end", lambda: not run.marked())
 
     def test_under_nohup_a_hang_up_of_the_scripts_group_never_reaches_the_command(self):
         # Like ninja, the stand-in takes a hang-up for an interrupt whatever it was started ignoring.
@@ -167,38 +221,147 @@ class InOwnSession(unittest.TestCase):
         wait_for("every stand-in to go on", lambda: all(state_of(pid) != "T" for pid in run.marked()))
         self.assertNotEqual(state_of(run.process.pid), "T")
 
-    def test_what_the_command_leaves_running_is_ended_and_named(self):
-        run = Run(self, SLEEP + " & exit 0", after="echo after")
-        code, out, err = run.finish()
-        self.assertEqual((code, out), (0, "after\n"))
-        self.assertIn("ended leaving processes of its own running", err)
-        self.assertEqual(run.marked(), [])
+    def test_what_the_command_leaves_running_is_ended_and_named_after_the_command(self):
+        # The scripts run their steps through wrappers: env for ctest's variables, sudo under sudo.
+        for prefix in ("", "env TESSALINES_SCRIPTS_TEST=1", "sudo -u someone --preserve-env=DISPLAY --"):
+            with self.subTest(prefix=prefix):
+                run = Run(self, SLEEP + " & exit 0", after="echo after", prefix=prefix)
+                code, out, err = run.finish()
+                self.assertEqual((code, out), (0, "after\n"), err)
+                self.assertRegex(err, r"^bash ended leaving processes of its own running \(PIDs [0-9 ]+\): they are ended\n")
+                self.assertEqual(run.marked(), [])
 
 
-class TestScriptArguments(unittest.TestCase):
-    """tools/test.sh with cmake and ctest standing in: its arguments reach ctest."""
+class RelativeDeps(unittest.TestCase):
+    """tools/relative-deps.sh around a stand-in compiler, and on a dependency file of its own."""
 
-    def test_extra_arguments_reach_ctest(self):
-        with tempfile.TemporaryDirectory(prefix="tessalines-scripts-") as folder:
-            calls = os.path.join(folder, "calls")
-            for tool in ("cmake", "ctest"):
-                path = os.path.join(folder, tool)
-                with open(path, "w") as f:
-                    f.write('#!/bin/sh\necho "%s $*" >> "%s"\n' % (tool, calls))
-                os.chmod(path, 0o755)
-            environment = dict(os.environ, PATH=folder + os.pathsep + os.environ.get("PATH", ""))
-            # Run as root from a sudo shell, the script would start cmake through sudo, whose PATH
-            # finds the real one: a build inside the suite.
-            environment.pop("SUDO_USER", None)
-            done = subprocess.run([os.path.join(TOP, "tools", "test.sh"), "-R", "Golden", "--repeat", "until-fail:3"],
-                                  env=environment, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                  timeout=PATIENCE)
-            self.assertEqual(done.returncode, 0, done.stderr)
-            with open(calls) as f:
-                ctest = [line for line in f.read().splitlines() if line.startswith("ctest ")]
-            self.assertEqual(len(ctest), 1)
-            self.assertTrue(ctest[0].endswith(" -R Golden --repeat until-fail:3"), ctest[0])
+    SOURCE = "/home/someone/Projets d'été [2026]/tessalines"
+    BUILD = SOURCE + "/build-asan"
+
+    def rewrite(self, folder, text, locale):
+        depfile = os.path.join(folder, "rewritten.d")
+        with open(depfile, "w", encoding="utf-8") as f:
+            f.write(text)
+        environment = dict(os.environ, LC_ALL=locale)
+        done = subprocess.run([os.path.join(TOOLS, "relative-deps.sh"), "--build=" + self.BUILD, "--source=" + self.SOURCE,
+                               "--source-from-build=..", "--depfile", depfile],
+                              env=environment, capture_output=True, text=True, timeout=patience())
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(depfile, encoding="utf-8") as f:
+            return f.read()
+
+    def test_paths_under_the_build_and_the_source_folders_become_relative_to_the_build_folder(self):
+        # As gcc writes them: a space after a backslash, $ doubled. A sibling whose name starts
+        # with the clone's, and the system's headers, stay as they are.
+        source = self.SOURCE.replace(" ", "\\ ")
+        text = ("CMakeFiles/x.dir/a.cpp.o: %(s)s/engine/a.cpp \\\n"
+                " %(s)s/build-asan/include/engine/a.hpp %(s)s/odd\\ name/pri$$ce.hpp \\\n"
+                " %(s)s2/elsewhere.hpp /usr/include/stdio.h\n"
+                "%(s)s/engine/a.hpp:\n") % {"s": source}
+        expected = ("CMakeFiles/x.dir/a.cpp.o: ../engine/a.cpp \\\n"
+                    " include/engine/a.hpp ../odd\\ name/pri$$ce.hpp \\\n"
+                    " %s2/elsewhere.hpp /usr/include/stdio.h\n"
+                    "../engine/a.hpp:\n") % source
+        with tempfile.TemporaryDirectory(prefix="deps-") as folder:
+            for locale in ("C", "C.UTF-8"):
+                with self.subTest(locale=locale):
+                    self.assertEqual(self.rewrite(folder, text, locale), expected)
+
+    def test_the_compilers_output_status_and_locale_pass_through(self):
+        # The compiler's messages keep the caller's locale; a failing compile fails the step and
+        # leaves its dependency file as it was.
+        compiler = 'echo "$LANG|${LC_ALL-unset}"; echo "to standard error" >&2; printf "%s" "$0" > rewritten.d; exit $1'
+        source = self.SOURCE.replace(" ", "\\ ")
+        written = "a.o: %s/a.c\n" % source
+        for status in (0, 1, 3):
+            with self.subTest(status=status), tempfile.TemporaryDirectory(prefix="deps-") as folder:
+                environment = dict(os.environ, LANG="C.UTF-8")
+                environment.pop("LC_ALL", None)
+                done = subprocess.run(
+                    [os.path.join(TOOLS, "relative-deps.sh"), "--build=" + self.BUILD, "--source=" + self.SOURCE, "--source-from-build=..",
+                     "sh", "-c", compiler, written, str(status), "-MF", "rewritten.d"],
+                    cwd=folder, env=environment, capture_output=True, text=True, timeout=patience())
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (status, "C.UTF-8|unset\n", "to standard error\n"))
+                with open(os.path.join(folder, "rewritten.d"), encoding="utf-8") as f:
+                    self.assertEqual(f.read(), "a.o: ../a.c\n" if status == 0 else written)
+
+
+class TheScripts(unittest.TestCase):
+    """tools/test.sh, check.sh and tsan.sh in a copy of the clone, with a stand-in for the installer
+    and for cmake, and the real ctest on build trees that hold one entry each: the scripts never
+    touch the machine's packages or the real build trees."""
+
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="clone-")
+        self.addCleanup(folder.cleanup)
+        self.clone = folder.name
+        self.calls = os.path.join(self.clone, "calls")
+        os.mkdir(os.path.join(self.clone, "tools"))
+        for name in ("test.sh", "check.sh", "tsan.sh", "as-caller.sh", "own-session.sh", "session-leader.sh"):
+            shutil.copy2(os.path.join(TOOLS, name), os.path.join(self.clone, "tools", name))
+        record = '#!/bin/sh\necho "%s $*" >> "%s"\n'
+        write_program(os.path.join(self.clone, "tools", "install-deps.sh"), record % ("install-deps.sh", self.calls))
+        bin_folder = os.path.join(self.clone, "bin")
+        os.mkdir(bin_folder)
+        write_program(os.path.join(bin_folder, "cmake"), record % ("cmake", self.calls))
+        for tree in ("build-asan", "build-check", "build-tsan"):
+            os.mkdir(os.path.join(self.clone, tree))
+            with open(os.path.join(self.clone, tree, "CTestTestfile.cmake"), "w") as f:
+                f.write('add_test(present_entry "/bin/sh" "-c" "echo ran >> ran")\n')
+        self.environment = dict(os.environ, PATH=bin_folder + os.pathsep + os.environ.get("PATH", ""))
+        # Run as root from a sudo shell, the scripts would start cmake through sudo, whose PATH finds
+        # the real one.
+        self.environment.pop("SUDO_USER", None)
+
+    def run_in_clone(self, command):
+        return subprocess.run(command, cwd=self.clone, env=self.environment, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=patience())
+
+    def ran(self, tree):
+        path = os.path.join(self.clone, tree, "ran")
+        if not os.path.exists(path):
+            return 0
+        with open(path) as f:
+            return len(f.read().splitlines())
+
+    def test_test_sh_hands_its_arguments_to_ctest(self):
+        done = self.run_in_clone(["tools/test.sh", "-R", "present", "--repeat", "until-fail:2"])
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(self.ran("build-asan"), 2)
+        with open(self.calls) as f:
+            calls = f.read().splitlines()
+        self.assertEqual(calls[0], "install-deps.sh --test")
+        self.assertEqual([call.split()[:3] for call in calls[1:]], [["cmake", "-S", "."], ["cmake", "--build", "build-asan"]])
+
+    def test_test_sh_fails_when_its_pattern_matches_no_entry(self):
+        done = self.run_in_clone(["tools/test.sh", "-R", "Absent"])
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("No tests were found", done.stdout + done.stderr)
+        self.assertEqual(self.ran("build-asan"), 0)
+
+    def test_check_sh_and_tsan_sh_refuse_arguments_saying_how_to_run_some_tests_of_their_tree(self):
+        for script, tree in (("check.sh", "build-check"), ("tsan.sh", "build-tsan")):
+            with self.subTest(script=script):
+                done = self.run_in_clone(["tools/" + script, "-R", "present"])
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, "")
+                advice = done.stderr.strip().rpartition(": ")[2]
+                self.assertTrue(advice.startswith("ctest ") and "<name>" in advice, done.stderr)
+                followed = self.run_in_clone(["sh", "-c", advice.replace("<name>", "present")])
+                self.assertEqual(followed.returncode, 0, followed.stdout + followed.stderr)
+                self.assertEqual(self.ran(tree), 1, "the advice does not run the entries of " + tree)
+                self.assertFalse(os.path.exists(self.calls), "the script went on despite its refusal")
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    if len(sys.argv) < 2:
+        sys.exit("usage: scripts_test.py WORK_FOLDER [unittest arguments]")
+    work = os.path.abspath(sys.argv.pop(1))
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    tempfile.tempdir = work
+    result = unittest.main(verbosity=2, exit=False).result
+    if result.wasSuccessful():
+        shutil.rmtree(work, ignore_errors=True)
+    sys.exit(0 if result.wasSuccessful() else 1)
