@@ -15,7 +15,9 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -441,16 +443,20 @@ TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
 
 TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRuns) {
     // cmake's execute_process starts the programs of a check script (the check that a case runs,
-    // the compiler, make_manifest) with every signal at its default, as ctest starts the entries:
-    // the scripts start them through the launcher too. Each check here starts as ctest under nohup
-    // starts it, and its process group is hung up again and again while it runs. The launcher
-    // itself starts with SIGHUP ignored already: its first moments, which nothing covers under
-    // ctest, are not what this tries. The check works in a folder of its own, not its entry's,
-    // which the suite may be running at the same time.
+    // the compiler, make_manifest, ninja) with every signal at its default, as ctest starts the
+    // entries: the scripts start them through the launcher too, and ninja, which takes a hang-up for
+    // an interrupt whatever it ignores, in a process group of its own. Each check here starts as
+    // ctest under nohup starts it, and its process group is hung up again and again while it runs.
+    // The launcher itself starts with SIGHUP ignored already: its first moments, which nothing
+    // covers under ctest, are not what this tries. The check works in a folder of its own, not its
+    // entry's, which the suite may be running at the same time; clone_paths runs the builds of one
+    // folder only, which start ninja a dozen times.
     std::vector<Entry> entries;
     ASSERT_NO_FATAL_FAILURE(listEntries(entries));
     harness::IgnoredSignals nohup({SIGHUP});
-    for (const char* name : {"make_manifest_format", "public_headers_check.clean"}) {
+    const std::map<std::string, std::vector<std::string>> checks = {
+        {"make_manifest_format", {}}, {"public_headers_check.clean", {}}, {"clone_paths", {"-DONLY=single'quote"}}};
+    for (const auto& [name, added] : checks) {
         SCOPED_TRACE(name);
         const auto entry =
             std::find_if(entries.begin(), entries.end(), [&](const Entry& listed) { return listed.name == name; });
@@ -460,6 +466,8 @@ TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRu
         options.executable = entry->command->front();
         for (std::size_t i = 1; i < entry->command->size(); ++i) {
             const std::string& argument = (*entry->command)[i];
+            // The script's -P comes last: the definitions go before it.
+            if (argument == "-P") options.arguments.insert(options.arguments.end(), added.begin(), added.end());
             options.arguments.push_back(
                 argument.rfind("-DWORK_DIR=", 0) == 0 ? "-DWORK_DIR=" + (work.path() / "work").string() : argument);
         }
@@ -479,4 +487,31 @@ TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRu
         ASSERT_TRUE(ended && status) << "still running";
         EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << check.output() << check.errorOutput();
     }
+}
+
+TEST(CtestEntries, TheDocumentedWaysOfRunningSomeTestsNameEntriesThatExist) {
+    // ctest -R runs the entries whose names match, and a pattern that matches none runs nothing: an
+    // example in the documents that names no entry shows a contributor a command that tests nothing.
+    // Every "-R" given to tools/test.sh or to ctest on the tree of tools/test.sh, in the documents
+    // and in the script's header, must match an entry of this tree (which is built as that one is).
+    std::vector<Entry> entries;
+    ASSERT_NO_FATAL_FAILURE(listEntries(entries));
+    const std::regex example(R"((?:tools/test\.sh|ctest --test-dir build-asan)[^\n`]*? -R '?([^ '`\n]+))");
+    int found = 0;
+    for (const char* document : {"README.md", "docs/TESTING.md", "tools/test.sh"}) {
+        std::ifstream in(std::filesystem::path(TESSALINES_SOURCE_DIR) / document);
+        ASSERT_TRUE(in) << document;
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), example); match != std::sregex_iterator();
+             ++match) {
+            const std::string pattern = (*match)[1];
+            if (pattern.front() == '<' && pattern.back() == '>') continue;  // a place for the reader's own
+            ++found;
+            const std::regex matching(pattern, std::regex::extended);
+            EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                    [&](const Entry& entry) { return std::regex_search(entry.name, matching); }))
+                << document << ": \"" << match->str() << "\" names no entry";
+        }
+    }
+    EXPECT_GT(found, 0) << "no example found: the documents' way of writing them changed";
 }
