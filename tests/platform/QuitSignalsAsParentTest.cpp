@@ -121,9 +121,9 @@ TEST(QuitSignalsAsParent, TheCommandIgnoresTheQuitSignalsItsParentIgnoresAndNoOt
 TEST(QuitSignalsAsParent, TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts) {
     // A check script that starts programs of its own is run with --starts-others: the quit signals
     // it ignores stay blocked, so that none reaches the programs it starts before they ignore it
-    // too. That holds only while execute_process keeps the mask it was given, as CMake 3.25's does;
-    // a CMake that starts programs through libuv empties it before the exec. A script started so
-    // runs the program directly and through the launcher, as the checks do.
+    // too, while execute_process keeps the mask it was given (which CMake does: docs/TESTING.md,
+    // "Quit signals"). A script started so runs the program directly and through the launcher, as
+    // the checks do.
     const std::string launcher = TESSALINES_QUIT_SIGNALS_AS_PARENT;
     harness::ScopedDirectory folder;
     folder.write("report.cmake",
@@ -150,9 +150,8 @@ TEST(QuitSignalsAsParent, TheChecksCmakeKeepsTheSignalMaskOfWhatItStarts) {
     ASSERT_NE(launched, std::string::npos) << report;
     const std::string direct = report.substr(0, launched), throughLauncher = report.substr(launched);
     if (!harness::inMask(maskIn(direct, "SigBlk"), SIGHUP))
-        GTEST_SKIP() << TESSALINES_CMAKE << " empties the signal mask of the programs execute_process starts: "
-                     << "--starts-others keeps nothing from them, and a hang-up under nohup may end a check's "
-                        "compiler before the launcher ignores it";
+        GTEST_SKIP() << TESSALINES_CMAKE << " empties the signal mask of the programs execute_process starts, "
+                     << "so --starts-others keeps nothing from them (docs/TESTING.md, \"Quit signals\")";
     EXPECT_TRUE(harness::inMask(maskIn(throughLauncher, "SigIgn"), SIGHUP))
         << "ignored by what it starts through the launcher: " << named(maskIn(throughLauncher, "SigIgn"));
     EXPECT_EQ(named(maskIn(throughLauncher, "SigBlk")), "none") << "blocked in what it starts through the launcher";
