@@ -20,6 +20,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -168,6 +169,25 @@ TEST(QuitSignalsAsParent, ACommandItCannotRunEndsItWithTheShellsStatusAndItsName
     EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 127");
     EXPECT_EQ(command.errorOutput(),
               "quit_signals_as_parent: cannot run /nonexistent/program: No such file or directory\n");
+}
+
+TEST(QuitSignalsAsParent, OwnGroupEndsTheCommandWithSigtermWhenItsStarterEnds) {
+    // With --own-group the command leaves its starter's group, so the starter's end no longer
+    // reaches it through the group: it is tied to the starter by the parent-death signal instead,
+    // SIGTERM, which ninja takes to stop its compilers. The harness asks for SIGKILL at the end of
+    // the thread that starts a program, so the signal the command ends by tells which one held.
+    std::optional<harness::ProgramProcess> command;
+    std::thread starter([&] {
+        harness::ProgramOptions options;
+        options.executable = TESSALINES_QUIT_SIGNALS_AS_PARENT;
+        options.arguments = {"--own-group", "sleep", "3000"};
+        command.emplace(options);
+    });
+    starter.join();
+    ASSERT_TRUE(command->started());
+    const std::optional<int> status = command->waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "still running after its starter ended";
+    EXPECT_EQ(harness::ProgramProcess::describe(*status), "killed by signal " + std::to_string(SIGTERM));
 }
 
 namespace {
