@@ -79,6 +79,10 @@ bool serverHolds(int number) {
            std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock", error);
 }
 
+// How long a server has to end after SIGTERM before it is killed: Xvfb ends within milliseconds, so
+// one still there hangs.
+constexpr std::chrono::seconds GRACE{2};
+
 }  // namespace
 
 VirtualDisplay::VirtualDisplay(const std::string& screen) {
@@ -184,9 +188,12 @@ VirtualDisplay::Start VirtualDisplay::startServer(int number, const std::string&
 
 void VirtualDisplay::stop() {
     if (_pid <= 0) return;
+    // SIGTERM first: the server then removes its socket file, which an end by SIGKILL leaves behind.
+    // A server a test stopped takes the signal once it runs again; one that has not ended after the
+    // grace hangs, and is killed.
     kill(_pid, SIGTERM);
-    // A server a test stopped takes the signal once it runs again.
     kill(_pid, SIGCONT);
+    if (!endsUnreaped(_pid, GRACE)) kill(_pid, SIGKILL);
     waitpid(_pid, nullptr, 0);
     _pid = -1;
     if (!_name) return;

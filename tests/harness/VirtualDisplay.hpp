@@ -32,9 +32,9 @@ public:
     std::string errorOutput() const;
     // The server's process, for a test that stops it (SIGSTOP) as a server that stops answering.
     pid_t pid() const { return _pid; }
-    // Ends the server (as a user ending it would, with SIGTERM) and waits for it. Its display number
-    // stays the object's: a program that connects late must find no server there, never another
-    // test's new one.
+    // Ends the server (as a user ending it would, with SIGTERM; with SIGKILL if it has not ended a
+    // moment later) and waits for it. Its display number stays the object's: a program that
+    // connects late must find no server there, never another test's new one.
     void stop();
 
 private:
