@@ -96,14 +96,25 @@ TEST(VirtualDisplay, ItsNumberIsNoOtherDisplaysWhileItLivesWhateverBecameOfItsSe
     // A test takes a display away while its program may still be starting: that program must find
     // no server under the name it was given, never the server of a test beside it. A server frees
     // its number as it closes its sockets, before it has ended and before anything of the test's
-    // runs again: killed outright and not reaped, it stands for that moment. Servers that pick the
-    // lowest free number take it first, so displays are made until one is given a higher number.
+    // runs again: killed outright and not reaped, it stands for that moment. The socket file it
+    // leaves is removed, as a server that ends by SIGTERM removes it itself, so that only the claim
+    // keeps the number. Servers that pick the lowest free number take it first, so displays are made
+    // until one is given a higher number.
     VirtualDisplay first;
     ASSERT_TRUE(first.name()) << "Xvfb did not start: " << first.errorOutput();
     const std::string name = *first.name();
     const int number = std::stoi(name.substr(1));
     ASSERT_EQ(kill(first.pid(), SIGKILL), 0);
     ASSERT_TRUE(harness::endsUnreaped(first.pid(), harness::PATIENCE));
+    // Left behind, so refused: anything else would be a server that took the number since, not
+    // ours to remove.
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const Address file = fileAddress(socketFile(number));
+    ASSERT_EQ(connect(probe, file.get(), file.length), -1);
+    ASSERT_EQ(errno, ECONNREFUSED) << socketFile(number);
+    close(probe);
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::remove(socketFile(number), error)) << socketFile(number) << ": " << error.message();
     std::vector<std::unique_ptr<VirtualDisplay>> others;
     auto anotherIsNotGivenItsNumber = [&] {
         others.push_back(std::make_unique<VirtualDisplay>());
