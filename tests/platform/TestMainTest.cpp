@@ -235,7 +235,7 @@ constexpr const char* RUNNING = "running ";
 // and the game on it, which then waits to be killed.
 TEST(TestEntry, DISABLED_RunsTheGameOnADisplay) {
     harness::VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     harness::ProgramOptions options;
     options.executable = TESSALINES_EXECUTABLE;
     options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
