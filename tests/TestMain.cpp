@@ -130,12 +130,14 @@ private:
 // becomes DISPLAY for every test and the programs they start. It ends with the program, or with the
 // test program's end however that comes (harness::VirtualDisplay). A machine without Xvfb, or whose
 // Xvfb does not start, skips the program with ctest's skip code instead of passing it; a screen that
-// is not one is the mistake of whoever gave it, and fails the program.
+// is not one is the mistake of whoever gave it, and fails the program. So does a machine whose
+// display numbers are all held: its Xvfb would start on a free one, and a skip would read as a pass
+// while the program's tests never ran.
 class SuiteDisplay {
 public:
     static constexpr const char* ASKED = "TESSALINES_TEST_XVFB";
     static constexpr int SKIPPED = 77;
-    static constexpr int MISTAKEN = 1;
+    static constexpr int FAILED = 1;
 
     // None when the program goes on; else the code it ends with, after saying why.
     std::optional<int> start() {
@@ -148,13 +150,17 @@ public:
         if (!std::regex_match(size, std::regex("[1-9][0-9]*x[1-9][0-9]*x[1-9][0-9]*"))) {
             std::fprintf(stderr, "%s is \"%s\", not a screen WIDTHxHEIGHTxDEPTH such as 1280x720x24\n", ASKED,
                          size.c_str());
-            return MISTAKEN;
+            return FAILED;
         }
         if (!harness::VirtualDisplay::available()) {
             std::fputs("SKIPPED: Xvfb is not installed (tools/install-deps.sh --test installs it)\n", stderr);
             return SKIPPED;
         }
         _display.emplace(size);
+        if (!_display->name() && _display->foundNoFreeNumber()) {
+            std::fprintf(stderr, "No test can run: Xvfb is installed, but %s", _display->errorOutput().c_str());
+            return FAILED;
+        }
         if (!_display->name()) {
             std::fprintf(stderr, "SKIPPED: Xvfb did not start; it said:\n%s\n", _display->errorOutput().c_str());
             return SKIPPED;

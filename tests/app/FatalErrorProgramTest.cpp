@@ -157,7 +157,7 @@ TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalC
     for (int number : {SIGHUP, SIGTERM, SIGINT, SIGKILL}) {
         SCOPED_TRACE(strsignal(number));
         VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
         harness::OtherClient other(*display.name());
         ProgramProcess program(optionsOn(display));
         ASSERT_TRUE(program.started());
@@ -209,7 +209,7 @@ TEST_F(FatalErrorProgram, HoweverItsBoxGoesTheProgramEndsWithTheErrorAndSaysNoth
     for (const BoxEnd& end : ends) {
         SCOPED_TRACE(end.how);
         VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
         harness::OtherClient other(*display.name());
         ProgramProcess program(optionsOn(display));
         ASSERT_TRUE(program.started());
@@ -228,7 +228,7 @@ TEST_F(FatalErrorProgram, TheBoxsOwnProcessObeysQuitSignalsAsTheProgramWasStarte
     // Started under nohup: the box's process ignores a hang-up as the program did, and a termination
     // request sent to it ends it (not the handler the program put there), and with it the program.
     VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     harness::OtherClient other(*display.name());
     auto options = optionsOn(display);
     options.ignoredSignals = {SIGHUP};
@@ -323,7 +323,7 @@ TEST_F(FatalErrorProgram, TwoQuitSignalsTogetherEndTheProgramAtOnceAndItsBoxWith
     // be gone first: the box's process is killed all the same, by the program or by the
     // parent-death signal, and nothing of the box is left running.
     VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     harness::OtherClient other(*display.name());
     ProgramProcess program(optionsOn(display));
     ASSERT_TRUE(program.started());

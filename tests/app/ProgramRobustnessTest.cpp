@@ -78,7 +78,7 @@ protected:
         SCOPED_TRACE(std::string(waitForReady ? "after the first frame, " : "from the start, ") +
                      std::to_string(after.count()) + " ms" + (probe ? "" : ", compositor chosen"));
         VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
         auto options = onDisplay(_exe, *display.name());
         if (!probe) options.set.emplace_back("TESSALINES_RENDERER", "cpu");
         ProgramProcess program(options);
@@ -182,7 +182,7 @@ TEST_F(ProgramRobustness, UnwritableStandardOutputNeitherHangsNorKills) {
         std::filesystem::copy(assets / folder, dir.path() / folder, std::filesystem::copy_options::recursive);
     // Both programs run in turn on one server: each quits and leaves the display as it found it.
     VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     for (auto output : {ProgramOptions::Output::Closed, ProgramOptions::Output::BrokenPipe}) {
         SCOPED_TRACE(output == ProgramOptions::Output::Closed ? "standard output closed"
                                                               : "standard output a pipe nobody reads");
@@ -232,7 +232,7 @@ TEST_F(ProgramRobustness, AStalledStandardOutputCostsLinesNotFrames) {
     fill();
 
     VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     auto options = onDisplay(_exe, *display.name());
     options.set.emplace_back("TESSALINES_RENDERER", "cpu");
     options.set.emplace_back("TESSALINES_TRACE_QUEUE_BYTES", "1");
@@ -312,7 +312,7 @@ TEST_F(ProgramRobustness, APausedTerminalHoldsNeitherItsStartNorItsEnd) {
         ASSERT_GE(terminal, 0);
         ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
         VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
         auto options = onDisplay(_exe, *display.name());
         options.set.emplace_back("TESSALINES_RENDERER", "cpu");
         options.output = ProgramOptions::Output::Given;
@@ -375,7 +375,7 @@ TEST_F(ProgramRobustness, AWindowDestroyedAtAnyMomentEndsTheProgramAsClosingItDo
                       : t.moment.inARound    ? std::string("in a round")
                                              : std::string("after the first frame")));
         VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
         harness::WindowDestroyer destroyer(*display.name(), t.moment.afterCreation);
         ASSERT_TRUE(destroyer.watching());
         auto options = onDisplay(_exe, *display.name());
@@ -457,7 +457,7 @@ TEST_F(ProgramRobustness, AskingOpenGlLeavesNothingBehind) {
     // with the compositor: at its title it must hold what it holds when told to use the compositor
     // and never asks. Both run on one server, in turn, under the same conditions.
     VirtualDisplay display("1280x720x24");
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     auto measure = [&](bool ask) -> std::optional<std::pair<Footprint, std::string>> {
         auto options = onDisplay(_exe, *display.name());
         if (!ask) options.set.emplace_back("TESSALINES_RENDERER", "cpu");
@@ -513,7 +513,7 @@ TEST_F(ProgramRobustness, WithinALimitedAddressSpaceTheGamePlaysIntoARound) {
     // With the renderer left to its default (OpenGL asked, where a driver maps hundreds of MB),
     // 400 MB of address space is enough for the title, a round and a clean end.
     VirtualDisplay display("1280x720x24");
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     auto options = onDisplay(_exe, *display.name());
     options.addressSpaceKb = 400'000;
     options.output = ProgramOptions::Output::Captured;
@@ -548,7 +548,7 @@ TEST_F(ProgramRobustness, AQuitSignalRightAfterTheStartEndsTheProgramCleanly) {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(number));
         VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
         ProgramProcess program(onDisplay(_exe, *display.name()));
         ASSERT_TRUE(program.started());
         const std::string status = "/proc/" + std::to_string(program.pid()) + "/status";
@@ -603,7 +603,7 @@ TEST_F(ProgramRobustness, AQuitSignalWhileTheEndHangsEndsItAtOnce) {
                "Ended at once: the program had not ended 5 seconds after the quit signal\n"}}) {
         SCOPED_TRACE(c.name);
         VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start";
+        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
         ProgramProcess program(onDisplay(_exe, *display.name()));
         ASSERT_TRUE(program.started());
         ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
@@ -637,7 +637,7 @@ TEST_F(ProgramRobustness, AHangUpIgnoredAtTheStartStaysIgnored) {
     // Started under nohup: a hang-up is not for the program, which plays on; a termination request
     // still ends it as usual.
     VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     auto options = onDisplay(_exe, *display.name());
     options.ignoredSignals = {SIGHUP};
     ProgramProcess program(options);
@@ -717,7 +717,7 @@ TEST_F(ProgramRobustness, WhenNoThreadCanStartItDrawsOnTheMainThreadAndSaysSo) {
     const int output = open((dir.path() / "output").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(output, 0);
     VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     auto options = onDisplay(_exe, *display.name());
     options.set.emplace_back("TESSALINES_RENDERER", "cpu");
     harness::preload(options, TESSALINES_NO_THREADS);

@@ -140,7 +140,7 @@ TEST(ProgramSessionBus, OnlyTheGameAsksTheScreensaverToStayOffAndUnderItsName) {
     const std::filesystem::path runtime = folder.path() / ("runtime " + std::string(120, '-'));
     std::filesystem::create_directory(runtime);
     VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     const std::string address =
         "unix:abstract=/tessalines/test-bus-" + std::to_string(getpid()) + "-" + std::to_string(std::random_device()());
     BusTool daemon("dbus-daemon", {"--session", "--nofork", "--print-address", "--address=" + address}, runtime);

@@ -55,7 +55,7 @@ protected:
 TEST_F(ProgramStart, StandardOutputCarriesOnlyTraceLines) {
     if (!harness::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     auto options = onDisplay(*display.name());
     options.output = ProgramOptions::Output::Captured;
     ProgramProcess program(options);
@@ -108,7 +108,7 @@ TEST_F(ProgramStart, LaysItselfOutForItsWindowOnALargerScreenWithoutAWindowManag
     // Nobody carries out the full-screen request here: the window keeps the size it asked for, and
     // the game must be laid out for that size, not for the screen's.
     VirtualDisplay display("1920x1080x24");
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     ProgramProcess program(onDisplay(*display.name()));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();

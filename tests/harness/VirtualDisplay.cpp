@@ -4,13 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -32,11 +35,6 @@ namespace harness {
 bool VirtualDisplay::available() { return findProgram("Xvfb").has_value(); }
 
 namespace {
-
-// The numbers the harness's servers take: well above those of a desktop and of the servers that
-// other programs start on the lowest free number, below StalledDisplay's.
-constexpr int FIRST_NUMBER = 200;
-constexpr int LAST_NUMBER = 700;
 
 // An abstract name's address (one no file stands for, gone with the last descriptor, in whatever
 // process); a name too long for one is cut.
@@ -65,19 +63,133 @@ int boundTo(const std::string& name) {
     return -1;
 }
 
+// The harness's own name for a number, which a VirtualDisplay binds to claim it.
+std::string claimName(int number) { return "tessalines-harness-display-" + std::to_string(number); }
+
 // The abstract name of an X display's socket, which a server must bind to take the number: the
-// client library tries it first.
+// client library tries it first. Its socket file has the same path.
 std::string socketName(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
 
-// Whether an X server, of any kind, holds the number: its socket's name or file, or its lock file.
-bool serverHolds(int number) {
-    const int fd = boundTo(socketName(number));
-    if (fd < 0) return true;
+std::string lockName(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
+
+// Why a number is not free for a new server.
+enum class Held { No, Claimed, ByAServer, ByALockFile, ByAnotherUsersFile, ByAnotherFile };
+
+// What a connection to a socket file meets.
+enum class Answer { Accepted, Refused, Gone, Other };
+Answer connectTo(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return Answer::Other;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    // Without blocking: a server whose queue of connections is full answers EAGAIN at once.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return Answer::Other;
+    const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int error = errno;
     close(fd);
-    std::error_code error;
-    return std::filesystem::exists(socketName(number), error) ||
-           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock", error);
+    if (result == 0 || error == EAGAIN || error == EINPROGRESS) return Answer::Accepted;
+    if (error == ECONNREFUSED) return Answer::Refused;
+    return error == ENOENT ? Answer::Gone : Answer::Other;
 }
+
+// Why the socket file of the number keeps it from a new server, or Held::No. An X server killed
+// outright (SIGKILL: the harness's own, when a test or the scripts' session leader kills them)
+// leaves its file behind, which nothing listens on: a connection is refused. A file of this user's
+// is removed, and the number is free (Xvfb would replace it all the same); else each such file
+// would keep its number until the temporary folder is emptied, and on a machine that stays up for
+// weeks the range would run out. Another user's may not be replaced in the sticky folder, nor
+// removed. Called with the number's abstract name bound, so that no X server takes the number
+// meanwhile: every server binds that name before it makes its file.
+Held socketFileHolds(int number) {
+    const std::string path = socketName(number);
+    struct stat file {};
+    if (lstat(path.c_str(), &file) != 0) return errno == ENOENT ? Held::No : Held::ByAnotherFile;
+    if (!S_ISSOCK(file.st_mode)) return Held::ByAnotherFile;
+    switch (connectTo(path)) {
+        case Answer::Accepted:
+            return Held::ByAServer;
+        case Answer::Gone:
+            return Held::No;
+        case Answer::Other:
+            return Held::ByAnotherFile;
+        case Answer::Refused:
+            break;
+    }
+    if (file.st_uid != geteuid()) return Held::ByAnotherUsersFile;
+    return unlink(path.c_str()) == 0 || errno == ENOENT ? Held::No : Held::ByAnotherFile;
+}
+
+// Why an X server, of any kind, keeps the number from a new one, or Held::No: its socket's abstract
+// name, its socket file or its lock file.
+Held heldBy(int number) {
+    const int name = boundTo(socketName(number));
+    if (name < 0) return Held::ByAServer;
+    std::error_code error;
+    const Held held = std::filesystem::exists(lockName(number), error) ? Held::ByALockFile : socketFileHolds(number);
+    close(name);
+    return held;
+}
+
+// The numbers passed over, by why, for the failure when none is free: what holds them tells a
+// contributor what to wait for or remove.
+class PassedOver {
+public:
+    void add(Held why, int number) {
+        Kind& kind = _kinds[static_cast<std::size_t>(why)];
+        if (kind.count++ == 0) kind.first = number;
+    }
+
+    std::string described() const {
+        std::string text = "no display number from " + std::to_string(VirtualDisplay::FIRST_NUMBER) + " to " +
+                           std::to_string(VirtualDisplay::LAST_NUMBER) + " is free:";
+        for (std::size_t why = 1; why < _kinds.size(); ++why) {
+            const Kind& kind = _kinds[why];
+            if (kind.count > 0)
+                text += "\n  " + std::to_string(kind.count) + " " + heldBecause(static_cast<Held>(why), kind.first);
+        }
+        return text + "\n";
+    }
+
+private:
+    static std::string heldBecause(Held why, int number) {
+        const std::string n = std::to_string(number);
+        switch (why) {
+            case Held::Claimed:
+                return "claimed by the displays of test programs running now (the abstract socket name @" +
+                       claimName(number) + " is bound; the claim goes with its program), first :" + n;
+            case Held::ByAServer:
+                return "held by running X servers (the abstract socket name @" + socketName(number) +
+                       " is bound, or the socket file accepts connections), first :" + n;
+            case Held::ByALockFile:
+                return "with a lock file, which a server that no longer runs may have left (remove it once "
+                       "no server has that number), first " +
+                       lockName(number);
+            case Held::ByAnotherUsersFile:
+                return "with a socket file that another user's server left (nothing listens on it; its owner "
+                       "or root may remove it), first " +
+                       socketName(number);
+            case Held::ByAnotherFile:
+                return "with a file in the socket's place that this user cannot tell left behind or remove, "
+                       "first " +
+                       socketName(number);
+            case Held::No:
+                break;
+        }
+        return "";
+    }
+
+    struct Kind {
+        int count = 0;
+        int first = 0;
+    };
+    std::array<Kind, static_cast<std::size_t>(Held::ByAnotherFile) + 1> _kinds{};
+};
+
+// How long a server has to end after SIGTERM before it is killed: Xvfb ends within milliseconds, so
+// one still there hangs (or the machine is loaded far over, and its socket file, left behind, is
+// removed by stop() or taken back by the next display on that number).
+constexpr std::chrono::seconds GRACE{2};
 
 }  // namespace
 
@@ -88,17 +200,30 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     // just stopped (it frees the number as it closes its sockets, before it has ended) while a
     // program of that test was still starting, which then connected to another test's server. A
     // number that a server of some other kind holds, or takes before ours binds it, is passed over.
-    for (int number = FIRST_NUMBER; number < LAST_NUMBER; ++number) {
-        const int claim = boundTo("tessalines-harness-display-" + std::to_string(number));
-        if (claim < 0) continue;
-        const Start start = serverHolds(number) ? Start::Taken : startServer(number, screen);
-        if (start == Start::Started) {
-            _claim = claim;
-            return;
+    PassedOver passedOver;
+    for (int number = FIRST_NUMBER; number <= LAST_NUMBER; ++number) {
+        const int claim = boundTo(claimName(number));
+        if (claim < 0) {
+            passedOver.add(Held::Claimed, number);
+            continue;
+        }
+        Held held = heldBy(number);
+        if (held == Held::No) {
+            const Start start = startServer(number, screen);
+            if (start == Start::Started) {
+                _claim = claim;
+                return;
+            }
+            if (start == Start::Failed) {
+                close(claim);
+                return;
+            }
+            held = Held::ByAServer;
         }
         close(claim);
-        if (start == Start::Failed) return;
+        passedOver.add(held, number);
     }
+    _noFreeNumber = passedOver.described();
 }
 
 VirtualDisplay::Start VirtualDisplay::startServer(int number, const std::string& screen) {
@@ -159,7 +284,7 @@ VirtualDisplay::Start VirtualDisplay::startServer(int number, const std::string&
         // and its start, or it cannot start at all.
         if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
             _pid = -1;
-            return serverHolds(number) ? Start::Taken : Start::Failed;
+            return heldBy(number) != Held::No ? Start::Taken : Start::Failed;
         }
         return Start::Failed;
     }
@@ -184,16 +309,22 @@ VirtualDisplay::Start VirtualDisplay::startServer(int number, const std::string&
 
 void VirtualDisplay::stop() {
     if (_pid <= 0) return;
+    // SIGTERM first: the server then removes its socket file, which an end by SIGKILL leaves behind.
+    // A server a test stopped takes the signal once it runs again; one that has not ended after the
+    // grace hangs, and is killed.
     kill(_pid, SIGTERM);
-    // A server a test stopped takes the signal once it runs again.
     kill(_pid, SIGCONT);
+    if (!endsUnreaped(_pid, GRACE)) kill(_pid, SIGKILL);
     waitpid(_pid, nullptr, 0);
     _pid = -1;
     if (!_name) return;
     // The claim keeps the harness's servers off the number; servers of other programs take the
     // lowest number whose socket they can bind. Bound here and never listened on, the socket's name
     // keeps them off too, and a program that connects late is refused as by a display that is gone.
-    _reservation = boundTo(socketName(std::stoi(_name->substr(1))));
+    const int number = std::stoi(_name->substr(1));
+    _reservation = boundTo(socketName(number));
+    // A server killed after the grace left its socket file.
+    if (_reservation >= 0) socketFileHolds(number);
 }
 
 VirtualDisplay::~VirtualDisplay() {
@@ -205,6 +336,7 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 std::string VirtualDisplay::errorOutput() const {
+    if (!_noFreeNumber.empty()) return _noFreeNumber;
     std::ifstream in(_errorFile);
     std::stringstream text;
     text << in.rdbuf();

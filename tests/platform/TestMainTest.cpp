@@ -25,6 +25,7 @@
 
 #include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/Commands.hpp"
+#include "tests/harness/DisplayNamespaces.hpp"
 #include "tests/harness/Golden.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/Session.hpp"
@@ -235,7 +236,7 @@ constexpr const char* RUNNING = "running ";
 // and the game on it, which then waits to be killed.
 TEST(TestEntry, DISABLED_RunsTheGameOnADisplay) {
     harness::VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     harness::ProgramOptions options;
     options.executable = TESSALINES_EXECUTABLE;
     options.unset = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
@@ -792,6 +793,29 @@ TEST(TestEntry, AScreenAskedForWhereNoXvfbStartsSkipsTheProgram) {
         EXPECT_EQ(ran.status, "exit code 77") << ran.errors;
         for (const std::string& words : c.said) EXPECT_NE(ran.errors.find(words), std::string::npos) << ran.errors;
     }
+}
+
+TEST(TestEntry, AScreenAskedForWhereEveryDisplayNumberIsHeldFailsTheProgram) {
+    // Xvfb is there and would start on a free number: a skip would read as a pass while the
+    // program's tests never ran. Lock files hold every number, in a /tmp of the child's own.
+    if (!harness::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    const harness::DisplayNamespacesEnd child = harness::inDisplayNamespaces([] {
+        for (int n = harness::VirtualDisplay::FIRST_NUMBER; n <= harness::VirtualDisplay::LAST_NUMBER; ++n)
+            if (!std::ofstream("/tmp/.X" + std::to_string(n) + "-lock")) return 1;
+        harness::ProgramOptions options = thisProgram("-*");
+        options.set = {{"TESSALINES_TEST_XVFB", "640x480x24"}};
+        const Ran ran = runToItsEnd(options);
+        std::fprintf(stderr, "%s\n%s", ran.status.c_str(), ran.errors.c_str());
+        return 0;
+    });
+    if (child.unavailable) GTEST_SKIP() << *child.unavailable;
+    ASSERT_EQ(harness::ProgramProcess::describe(child.status), "exit code 0") << child.output;
+    EXPECT_EQ(child.output.substr(0, child.output.find('\n')), "exit code 1") << child.output;
+    EXPECT_NE(child.output.find("No test can run: Xvfb is installed, but no display number from " +
+                                std::to_string(harness::VirtualDisplay::FIRST_NUMBER) + " to " +
+                                std::to_string(harness::VirtualDisplay::LAST_NUMBER) + " is free"),
+              std::string::npos)
+        << child.output;
 }
 
 TEST(TestEntry, AScreenThatIsNotOneFailsTheProgram) {

@@ -1,31 +1,120 @@
 // The harness's private X servers (tests/harness/VirtualDisplay.hpp), tried in the platform's
 // program, the quickest to start.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/DisplayNamespaces.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
 using harness::VirtualDisplay;
+
+namespace {
+
+std::string socketFile(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+
+// A Unix socket's address: a file's, or an abstract name's (a leading zero byte, then the name).
+struct Address {
+    sockaddr_un address{};
+    socklen_t length = 0;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+};
+Address fileAddress(const std::string& path) {
+    Address a;
+    a.address.sun_family = AF_UNIX;
+    std::memcpy(a.address.sun_path, path.data(), std::min(path.size(), sizeof a.address.sun_path - 1));
+    a.length = sizeof a.address;
+    return a;
+}
+Address abstractAddress(const std::string& name) {
+    Address a;
+    a.address.sun_family = AF_UNIX;
+    const std::size_t size = std::min(name.size(), sizeof a.address.sun_path - 1);
+    std::memcpy(a.address.sun_path + 1, name.data(), size);
+    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+    return a;
+}
+
+// A socket bound to the address, listening when asked to: -1 when it could not be. Kept open by the
+// caller for as long as it stands for a server.
+int boundSocket(const Address& address, bool listening) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (bind(fd, address.get(), address.length) != 0 || (listening && listen(fd, 16) != 0)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What an X server killed outright leaves: its socket file, which nothing listens on.
+bool leftBehind(int number) {
+    const int fd = boundSocket(fileAddress(socketFile(number)), false);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// Whether an X client gets through the display's socket file: the server answers the connection
+// setup (no authorisation, protocol 11.0, least significant byte first) with success.
+bool clientGetsThroughTheFile(int number) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const Address address = fileAddress(socketFile(number));
+    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    unsigned char answer = 0;
+    pollfd p{fd, POLLIN, 0};
+    const bool through = connect(fd, address.get(), address.length) == 0 &&
+                         write(fd, setup, sizeof setup) == static_cast<ssize_t>(sizeof setup) &&
+                         poll(&p, 1, static_cast<int>(std::chrono::milliseconds(harness::PATIENCE).count())) == 1 &&
+                         read(fd, &answer, 1) == 1 && answer == 1;
+    close(fd);
+    return through;
+}
+
+}  // namespace
 
 TEST(VirtualDisplay, ItsNumberIsNoOtherDisplaysWhileItLivesWhateverBecameOfItsServer) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     // A test takes a display away while its program may still be starting: that program must find
     // no server under the name it was given, never the server of a test beside it. A server frees
     // its number as it closes its sockets, before it has ended and before anything of the test's
-    // runs again: killed outright and not reaped, it stands for that moment. Servers that pick the
-    // lowest free number take it first, so displays are made until one is given a higher number.
+    // runs again: killed outright and not reaped, it stands for that moment. The socket file it
+    // leaves is removed, as a server that ends by SIGTERM removes it itself, so that only the claim
+    // keeps the number. Servers that pick the lowest free number take it first, so displays are made
+    // until one is given a higher number.
     VirtualDisplay first;
     ASSERT_TRUE(first.name()) << "Xvfb did not start: " << first.errorOutput();
     const std::string name = *first.name();
     const int number = std::stoi(name.substr(1));
     ASSERT_EQ(kill(first.pid(), SIGKILL), 0);
     ASSERT_TRUE(harness::endsUnreaped(first.pid(), harness::PATIENCE));
+    // Left behind, so refused: anything else would be a server that took the number since, not
+    // ours to remove.
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const Address file = fileAddress(socketFile(number));
+    ASSERT_EQ(connect(probe, file.get(), file.length), -1);
+    ASSERT_EQ(errno, ECONNREFUSED) << socketFile(number);
+    close(probe);
+    std::error_code error;
+    ASSERT_TRUE(std::filesystem::remove(socketFile(number), error)) << socketFile(number) << ": " << error.message();
     std::vector<std::unique_ptr<VirtualDisplay>> others;
     auto anotherIsNotGivenItsNumber = [&] {
         others.push_back(std::make_unique<VirtualDisplay>());
@@ -42,3 +131,109 @@ TEST(VirtualDisplay, ItsNumberIsNoOtherDisplaysWhileItLivesWhateverBecameOfItsSe
     first.stop();
     anotherIsNotGivenItsNumber();
 }
+
+// What holds every number of the range, in a child whose displays are its own
+// (harness::inDisplayNamespaces), and what a display made there then comes to.
+struct HeldRange {
+    const char* name;
+    // Makes the holders (their sockets stay open until the child ends); false when it could not.
+    bool (*hold)();
+    bool needsRoot;  // to make files of another user
+    bool starts;
+    // In errorOutput(), when it does not start.
+    std::vector<std::string> said;
+};
+
+namespace {
+
+std::string range() {
+    return "no display number from " + std::to_string(VirtualDisplay::FIRST_NUMBER) + " to " +
+           std::to_string(VirtualDisplay::LAST_NUMBER) + " is free";
+}
+
+bool leftBehindOfItsUser() {
+    for (int n = VirtualDisplay::FIRST_NUMBER; n <= VirtualDisplay::LAST_NUMBER; ++n)
+        if (!leftBehind(n)) return false;
+    return true;
+}
+
+// Nobody's, an id that no one runs a server as.
+bool leftBehindOfAnotherUser() {
+    for (int n = VirtualDisplay::FIRST_NUMBER; n <= VirtualDisplay::LAST_NUMBER; ++n)
+        if (!leftBehind(n) || lchown(socketFile(n).c_str(), 65534, 65534) != 0) return false;
+    return true;
+}
+
+// A quarter each: servers listening on the abstract name alone and on the file alone, claims of
+// other VirtualDisplays, and lock files.
+bool heldByServersClaimsAndLocks() {
+    constexpr int QUARTER = (VirtualDisplay::LAST_NUMBER - VirtualDisplay::FIRST_NUMBER + 1) / 4;
+    for (int n = VirtualDisplay::FIRST_NUMBER; n <= VirtualDisplay::LAST_NUMBER; ++n) {
+        const std::string number = std::to_string(n);
+        switch ((n - VirtualDisplay::FIRST_NUMBER) / QUARTER) {
+            case 0:
+                if (boundSocket(abstractAddress(socketFile(n)), true) < 0) return false;
+                break;
+            case 1:
+                if (boundSocket(fileAddress(socketFile(n)), true) < 0) return false;
+                break;
+            case 2:
+                if (boundSocket(abstractAddress("tessalines-harness-display-" + number), false) < 0) return false;
+                break;
+            default:
+                if (!(std::ofstream("/tmp/.X" + number + "-lock") << "      4242\n")) return false;
+        }
+    }
+    return true;
+}
+
+const HeldRange HELD_RANGES[] = {
+    {"StaleSocketFilesOfItsUser", leftBehindOfItsUser, false, true, {}},
+    {"ServersClaimsAndLockFiles",
+     heldByServersClaimsAndLocks,
+     false,
+     false,
+     {range(), "250 held by running X servers", "125 claimed by the displays of test programs running now",
+      "125 with a lock file", "first /tmp/.X575-lock"}},
+    {"StaleSocketFilesOfAnotherUser",
+     leftBehindOfAnotherUser,
+     true,
+     false,
+     {range(), "500 with a socket file that another user's server left", "first /tmp/.X11-unix/X200"}},
+};
+
+}  // namespace
+
+class VirtualDisplayWithEveryNumberHeld : public testing::TestWithParam<HeldRange> {};
+
+TEST_P(VirtualDisplayWithEveryNumberHeld, StartsOnlyOnAFileItsUserLeftAndElseNamesTheRange) {
+    // A number whose socket file its user's server left (killed outright, nothing listens on it) is
+    // taken back: otherwise each kill takes one number for good, until the range runs out. Numbers
+    // held by running servers, claims, lock files or another user's files are passed over, and when
+    // none is left the failure says so, naming the range and what holds the numbers.
+    const HeldRange& c = GetParam();
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "only root can make files of another user";
+    constexpr int STARTED = 0, NOT_STARTED = 1, NO_CLIENT = 2, NOT_HELD = 3;
+    const harness::DisplayNamespacesEnd child = harness::inDisplayNamespaces([&c] {
+        if (!c.hold()) {
+            std::fprintf(stderr, "the numbers could not be held: %s\n", std::strerror(errno));
+            return NOT_HELD;
+        }
+        VirtualDisplay display;
+        if (!display.name()) {
+            std::fputs(display.errorOutput().c_str(), stderr);
+            return NOT_STARTED;
+        }
+        return clientGetsThroughTheFile(std::stoi(display.name()->substr(1))) ? STARTED : NO_CLIENT;
+    });
+    if (child.unavailable) GTEST_SKIP() << *child.unavailable;
+    EXPECT_EQ(harness::ProgramProcess::describe(child.status),
+              "exit code " + std::to_string(c.starts ? STARTED : NOT_STARTED))
+        << child.output;
+    for (const std::string& words : c.said)
+        EXPECT_NE(child.output.find(words), std::string::npos) << words << " in:\n" << child.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(, VirtualDisplayWithEveryNumberHeld, testing::ValuesIn(HELD_RANGES),
+                         [](const testing::TestParamInfo<HeldRange>& info) { return info.param.name; });

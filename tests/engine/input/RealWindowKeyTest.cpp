@@ -32,7 +32,7 @@ TEST(RealWindow, TypedKeysReachInputWithEngineKeyCodes) {
     if (!harness::VirtualDisplay::available())
         GTEST_SKIP() << "Xvfb is not installed: the test types into a window on a display of its own";
     harness::VirtualDisplay xvfb;
-    ASSERT_TRUE(xvfb.name()) << "Xvfb did not start";
+    ASSERT_TRUE(xvfb.name()) << "Xvfb did not start: " << xvfb.errorOutput();
     setenv("DISPLAY", xvfb.name()->c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     // The compositor, told: the question to OpenGL is a child process that a loaded machine slows

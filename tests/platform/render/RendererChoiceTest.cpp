@@ -195,7 +195,7 @@ TEST(RendererChoice, TheOpenGlProbeNamesWhatItGotAndLeavesNoChild) {
 TEST(RendererChoice, TheOpenGlProbeReadsTheRendererOnADisplay) {
     if (!harness::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     harness::VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     setenv("DISPLAY", display.name()->c_str(), 1);
     unsetenv("TESSALINES_OPENGL_PROBE");
     const std::vector<pid_t> before = children();

@@ -86,7 +86,7 @@ TEST(ApplicationDeathTest, SdlsRendererIsMadeBeforeTheWindowShows) {
     if (!displayCanBeHad()) GTEST_SKIP() << "Xvfb is not installed";
     std::unique_ptr<harness::VirtualDisplay> server;
     const std::string display = displayForDeathTest(server, "640x480x24");
-    ASSERT_NE(display, "") << "Xvfb did not start";
+    ASSERT_NE(display, "") << "Xvfb did not start: " << server->errorOutput();
     setenv("DISPLAY", display.c_str(), 1);
     const auto gl = platform::probeOpenGlRenderer("x11", harness::PATIENCE, [] { return false; });
     if (gl.kind == platform::OpenGlAnswer::Kind::NoOpenGl) GTEST_SKIP() << "no OpenGL on Xvfb: " << gl.detail;
@@ -126,7 +126,7 @@ TEST(ApplicationDeathTest, TheCompositorDrawsWhereSdlsRendererCannotBeMade) {
     if (!displayCanBeHad()) GTEST_SKIP() << "Xvfb is not installed";
     std::unique_ptr<harness::VirtualDisplay> server;
     const std::string display = displayForDeathTest(server, "320x240x8");
-    ASSERT_NE(display, "") << "Xvfb did not start";
+    ASSERT_NE(display, "") << "Xvfb did not start: " << server->errorOutput();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(drawWhereSdlsRendererCannotBeMade(display), testing::ExitedWithCode(0),
                 "Drawing with the CPU compositor: TESSALINES_RENDERER=gpu");

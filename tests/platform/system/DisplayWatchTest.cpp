@@ -144,7 +144,7 @@ protected:
         }
         if (!harness::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
         _server = std::make_unique<harness::VirtualDisplay>();
-        ASSERT_TRUE(_server->name()) << "Xvfb did not start";
+        ASSERT_TRUE(_server->name()) << "Xvfb did not start: " << _server->errorOutput();
         _display = *_server->name();
     }
     std::unique_ptr<harness::VirtualDisplay> _server;

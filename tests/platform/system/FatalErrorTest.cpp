@@ -35,7 +35,7 @@ constexpr int BOX_LEFT_BEHIND = 3;
 TEST(FatalError, AQuitSignalEndsTheBoxBeforeItsCallReturns) {
     if (!harness::VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     harness::VirtualDisplay display;
-    ASSERT_TRUE(display.name()) << "Xvfb did not start";
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
     harness::OtherClient other(*display.name());
     ASSERT_TRUE(other.connected());
     // The box's processes, should a fault leave them, come back to this process to be seen.
