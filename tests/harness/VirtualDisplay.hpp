@@ -4,11 +4,10 @@
 // server starts until the object goes, stopped or not. It takes the lowest number of its range that
 // no X server holds, taking back one whose socket file a server of this user left behind (killed
 // outright, nothing listens on it); when none is free it does not start, and errorOutput() says what
-// holds them. It is ready (a client has connected to it)
-// once the constructor returns with a name, which it waits for with the harness's patience
-// (harness::PATIENCE); it ends with the object or earlier through stop(), and with the thread that
-// made it if that ends first, so with the test program however that ends (harness::startOnItsOwn):
-// make it on a thread that outlives it.
+// holds them. It is ready (a client has connected to it) once the constructor returns with a name,
+// which it waits for with the harness's patience (harness::PATIENCE); it ends with the object or
+// earlier through stop(), and with the thread that made it if that ends first, so with the test
+// program however that ends (harness::startOnItsOwn): make it on a thread that outlives it.
 #include <sys/types.h>
 
 #include <chrono>
