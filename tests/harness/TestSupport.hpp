@@ -38,6 +38,20 @@ inline constexpr bool SANITIZED = false;
 inline constexpr bool SANITIZED = false;
 #endif
 
+// Whether this process may give a file to the user uid: root may, but not the root of a user
+// namespace in which that user does not exist (a rootless container's), so tests that need another
+// user's files ask this rather than whether they run as root.
+inline bool mayGiveFilesTo(uid_t uid) {
+    std::error_code error;
+    const std::filesystem::path probe = std::filesystem::temp_directory_path(error) /
+                                        ("tessalines-owner-probe-" + std::to_string(::getpid()));
+    if (error) return false;
+    std::ofstream{probe};
+    const bool given = ::lchown(probe.c_str(), uid, static_cast<gid_t>(-1)) == 0;
+    std::filesystem::remove(probe, error);
+    return given;
+}
+
 class ScopedDirectory {
 public:
     ScopedDirectory() : _previous(std::filesystem::current_path()) {

@@ -707,9 +707,10 @@ TEST(TestEntry, ATemporaryFolderThatCannotHoldItsSessionFolderIsNamedOnceAndNoTe
 }
 
 TEST(TestEntry, TheSweepLeavesAnotherUsersAbandonedFolder) {
-    if (getuid() != 0) GTEST_SKIP() << "only root can make a folder of another user's";
     const passwd* nobody = getpwnam("nobody");
     if (!nobody) GTEST_SKIP() << "no user nobody to own the folder";
+    if (!harness::mayGiveFilesTo(nobody->pw_uid))
+        GTEST_SKIP() << "only root (outside a user namespace) can make a folder of another user's";
     harness::ScopedDirectory temporary;
     const std::filesystem::path folder =
         temporary.path() / ("tessalines-session-" + std::to_string(NO_PROCESS) + "-nobody");

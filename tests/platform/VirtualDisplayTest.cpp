@@ -22,6 +22,7 @@
 #include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/DisplayNamespaces.hpp"
 #include "tests/harness/ProgramProcess.hpp"
+#include "tests/harness/TestSupport.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
 using harness::VirtualDisplay;
@@ -213,7 +214,8 @@ TEST_P(VirtualDisplayWithEveryNumberHeld, StartsOnlyOnAFileItsUserLeftAndElseNam
     // none is left the failure says so, naming the range and what holds the numbers.
     const HeldRange& c = GetParam();
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    if (c.needsRoot && geteuid() != 0) GTEST_SKIP() << "only root can make files of another user";
+    if (c.needsRoot && !harness::mayGiveFilesTo(65534))
+        GTEST_SKIP() << "only root (outside a user namespace) can make files of another user";
     constexpr int STARTED = 0, NOT_STARTED = 1, NO_CLIENT = 2, NOT_HELD = 3;
     const harness::DisplayNamespacesEnd child = harness::inDisplayNamespaces([&c] {
         if (!c.hold()) {
