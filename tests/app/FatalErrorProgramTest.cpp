@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,79 +151,96 @@ protected:
     harness::AdoptOrphans _adopt;
 };
 
-TEST_F(FatalErrorProgram, ADamagedTitlePictureIsNamedWithItsCauseAndAQuitSignalClosesTheBox) {
-    // Whichever quit signal comes while the box shows (a terminal closed, a session ending, an
-    // interrupt), the box goes, its processes end, and the program ends with the error's code.
-    // Killed outright, the program cannot close its box: the box's processes must not outlive it.
-    for (int number : {SIGHUP, SIGTERM, SIGINT, SIGKILL}) {
-        SCOPED_TRACE(strsignal(number));
-        VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
-        harness::OtherClient other(*display.name());
-        ProgramProcess program(optionsOn(display));
-        ASSERT_TRUE(program.started());
+// Whichever quit signal comes while the box shows (a terminal closed, a session ending, an
+// interrupt), the box goes, its processes end, and the program ends with the error's code. Killed
+// outright, the program cannot close its box: the box's processes must not outlive it. A test for
+// each signal: each starts the program and its box, which a slow, loaded machine takes long over.
+struct EndingSignal {
+    int number;
+    const char* name;
+};
+void PrintTo(const EndingSignal& signal, std::ostream* out) { *out << signal.name; }
 
-        // The message comes first, then the box, shown from a process of its own. Both are progress
-        // the program makes; the limit only tells a start under the sanitizers from a hang.
-        const unsigned long box = other.waitForWindow("Error", harness::PATIENCE);
-        const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
-        const long threads = threadsOf(program.pid());
-        const std::string err = program.errorOutput();
-        EXPECT_NE(err.find("Error: cannot load graphics/titre.jpg: "), std::string::npos) << err;
-        EXPECT_EQ(err.find("Unknown image asset"), std::string::npos) << err;
-        ASSERT_NE(box, 0UL) << "no box was shown; the program wrote:\n" << err;
-        ASSERT_FALSE(helpers.empty());
-        // The box's process is forked: a thread of the program still running then (the asset
-        // loader, standard output's writer, the compositor's workers) could hold a lock that the
-        // box's process then waits on forever, allocating or loading a library.
-        EXPECT_EQ(threads, 1) << "the box was forked while other threads ran";
+class ADamagedTitlePicture : public FatalErrorProgram, public ::testing::WithParamInterface<EndingSignal> {};
 
-        program.signal(number);
-        // The box was the end going normally: the quit ended it, not the end at once.
-        expectTheEnd(program, helpers, number == SIGKILL ? "killed by signal 9" : "exit code 255", THE_ERROR);
-    }
+TEST_P(ADamagedTitlePicture, IsNamedWithItsCauseAndTheSignalClosesTheBox) {
+    const int number = GetParam().number;
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
+    harness::OtherClient other(*display.name());
+    ProgramProcess program(optionsOn(display));
+    ASSERT_TRUE(program.started());
+
+    // The message comes first, then the box, shown from a process of its own. Both are progress
+    // the program makes; the limit only tells a start under the sanitizers from a hang.
+    const unsigned long box = other.waitForWindow("Error", harness::PATIENCE);
+    const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
+    const long threads = threadsOf(program.pid());
+    const std::string err = program.errorOutput();
+    EXPECT_NE(err.find("Error: cannot load graphics/titre.jpg: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("Unknown image asset"), std::string::npos) << err;
+    ASSERT_NE(box, 0UL) << "no box was shown; the program wrote:\n" << err;
+    ASSERT_FALSE(helpers.empty());
+    // The box's process is forked: a thread of the program still running then (the asset
+    // loader, standard output's writer, the compositor's workers) could hold a lock that the
+    // box's process then waits on forever, allocating or loading a library.
+    EXPECT_EQ(threads, 1) << "the box was forked while other threads ran";
+
+    program.signal(number);
+    // The box was the end going normally: the quit ended it, not the end at once.
+    expectTheEnd(program, helpers, number == SIGKILL ? "killed by signal 9" : "exit code 255", THE_ERROR);
 }
+
+INSTANTIATE_TEST_SUITE_P(FatalErrorProgram, ADamagedTitlePicture,
+                         ::testing::Values(EndingSignal{SIGHUP, "SIGHUP"}, EndingSignal{SIGTERM, "SIGTERM"},
+                                           EndingSignal{SIGINT, "SIGINT"}, EndingSignal{SIGKILL, "SIGKILL"}),
+                         [](const testing::TestParamInfo<EndingSignal>& info) { return info.param.name; });
 
 // What makes the box go, done while it shows: to the box's window by another client (a user's
-// tool, a window manager), or to its processes: the box's own and SDL's below it.
+// tool, a window manager), or to its processes: the box's own and SDL's below it. A test for each,
+// as for the signals above.
 struct BoxEnd {
-    const char* how;
+    const char* how;  // the test's name
     void (*act)(harness::OtherClient& other, unsigned long window, pid_t box, pid_t sdl);
 };
+void PrintTo(const BoxEnd& end, std::ostream* out) { *out << end.how; }
 
-TEST_F(FatalErrorProgram, HoweverItsBoxGoesTheProgramEndsWithTheErrorAndSaysNothingMore) {
-    const BoxEnd ends[] = {
-        {"dismissed with Enter",
-         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.pressKey(window, "Return"); }},
-        {"closed by the window manager",
-         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.askToClose(window); }},
-        {"its process killed", [](harness::OtherClient&, unsigned long, pid_t box, pid_t) { kill(box, SIGKILL); }},
-        {"SDL's process killed", [](harness::OtherClient&, unsigned long, pid_t, pid_t sdl) { kill(sdl, SIGKILL); }},
-        // Its connection is broken: a second line about a lost display would be false, the
-        // program's display never went.
-        {"its client killed",
-         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.killClient(window); }},
-        // SDL's box waits for its window's events, which a window destroyed never sends again.
-        {"its window destroyed",
-         [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.destroy(window); }},
-    };
-    for (const BoxEnd& end : ends) {
-        SCOPED_TRACE(end.how);
-        VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
-        harness::OtherClient other(*display.name());
-        ProgramProcess program(optionsOn(display));
-        ASSERT_TRUE(program.started());
-        const unsigned long box = other.waitForWindow("Error", harness::PATIENCE);
-        ASSERT_NE(box, 0UL) << "no box was shown; the program wrote:\n" << program.errorOutput();
-        // The box's process, and SDL's below it that shows the window.
-        const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
-        ASSERT_EQ(helpers.size(), 2U);
+const BoxEnd BOX_ENDS[] = {
+    {"DismissedWithEnter",
+     [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.pressKey(window, "Return"); }},
+    {"ClosedByTheWindowManager",
+     [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.askToClose(window); }},
+    {"ItsProcessKilled", [](harness::OtherClient&, unsigned long, pid_t box, pid_t) { kill(box, SIGKILL); }},
+    {"SdlsProcessKilled", [](harness::OtherClient&, unsigned long, pid_t, pid_t sdl) { kill(sdl, SIGKILL); }},
+    // Its connection is broken: a second line about a lost display would be false, the program's
+    // display never went.
+    {"ItsClientKilled",
+     [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.killClient(window); }},
+    // SDL's box waits for its window's events, which a window destroyed never sends again.
+    {"ItsWindowDestroyed",
+     [](harness::OtherClient& other, unsigned long window, pid_t, pid_t) { other.destroy(window); }},
+};
 
-        end.act(other, box, helpers[0], helpers[1]);
-        expectTheEnd(program, helpers, "exit code 255", THE_ERROR);
-    }
+class HoweverItsBoxGoes : public FatalErrorProgram, public ::testing::WithParamInterface<BoxEnd> {};
+
+TEST_P(HoweverItsBoxGoes, TheProgramEndsWithTheErrorAndSaysNothingMore) {
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
+    harness::OtherClient other(*display.name());
+    ProgramProcess program(optionsOn(display));
+    ASSERT_TRUE(program.started());
+    const unsigned long box = other.waitForWindow("Error", harness::PATIENCE);
+    ASSERT_NE(box, 0UL) << "no box was shown; the program wrote:\n" << program.errorOutput();
+    // The box's process, and SDL's below it that shows the window.
+    const std::vector<pid_t> helpers = harness::descendantsOf(program.pid());
+    ASSERT_EQ(helpers.size(), 2U);
+
+    GetParam().act(other, box, helpers[0], helpers[1]);
+    expectTheEnd(program, helpers, "exit code 255", THE_ERROR);
 }
+
+INSTANTIATE_TEST_SUITE_P(FatalErrorProgram, HoweverItsBoxGoes, ::testing::ValuesIn(BOX_ENDS),
+                         [](const testing::TestParamInfo<BoxEnd>& info) { return info.param.how; });
 
 TEST_F(FatalErrorProgram, TheBoxsOwnProcessObeysQuitSignalsAsTheProgramWasStarted) {
     // Started under nohup: the box's process ignores a hang-up as the program did, and a termination

@@ -21,9 +21,11 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -106,7 +108,22 @@ protected:
     std::filesystem::path _exe;
 };
 
-TEST_F(ProgramRobustness, LosingTheDisplayEndsTheProgramWithAMessage) {
+// One test's share of the tries at taking the display away, so that each test stays a small part of
+// the watchdog's limit on a slow, loaded machine: no more tries than run side by side.
+struct DisplayLossTry {
+    bool waitForReady;
+    std::chrono::milliseconds after;
+    bool probe;
+};
+struct DisplayLossTries {
+    const char* when;  // the test's name
+    std::vector<DisplayLossTry> tries;
+};
+void PrintTo(const DisplayLossTries& tries, std::ostream* out) { *out << tries.when; }
+
+class LosingTheDisplay : public ProgramRobustness, public ::testing::WithParamInterface<DisplayLossTries> {};
+
+TEST_P(LosingTheDisplay, EndsTheProgramWithAMessage) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     // The display goes at various moments: while the program connects and starts, right after its
     // first frame and later from its running loop. Each must end the process, not hang it. The
@@ -115,14 +132,7 @@ TEST_F(ProgramRobustness, LosingTheDisplayEndsTheProgramWithAMessage) {
     // during the start must meet. Once running, it draws on this server through the compositor
     // whether it asked or was told, so most later tries tell it and skip the question, which costs
     // half a second of each start under the sanitizers.
-    struct Try {
-        bool waitForReady;
-        std::chrono::milliseconds after;
-        bool probe;
-    };
-    const Try tries[] = {{false, 0ms, true},  {false, 100ms, true},  {false, 300ms, true}, {true, 0ms, true},
-                         {true, 10ms, false}, {true, 50ms, false},   {true, 100ms, false}, {true, 250ms, false},
-                         {true, 500ms, true}, {true, 1000ms, false}, {true, 2000ms, false}};
+    const std::vector<DisplayLossTry>& tries = GetParam().tries;
     // The tries share nothing (each has its own server and program), so a few run side by side: the
     // waits of one overlap the others' starts. More at once would only make each start slower.
     constexpr std::size_t SIDE_BY_SIDE = 4;
@@ -130,14 +140,24 @@ TEST_F(ProgramRobustness, LosingTheDisplayEndsTheProgramWithAMessage) {
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < SIDE_BY_SIDE; ++i)
         workers.emplace_back([&] {
-            for (std::size_t k; (k = next++) < std::size(tries);) {
+            for (std::size_t k; (k = next++) < tries.size();) {
                 // The longest waits first, so that they overlap the most.
-                const Try& t = tries[std::size(tries) - 1 - k];
+                const DisplayLossTry& t = tries[tries.size() - 1 - k];
                 loseTheDisplay(t.waitForReady, t.after, t.probe);
             }
         });
     for (auto& worker : workers) worker.join();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramRobustness, LosingTheDisplay,
+    ::testing::Values(
+        DisplayLossTries{"DuringTheStart", {{false, 0ms, true}, {false, 100ms, true}, {false, 300ms, true}}},
+        DisplayLossTries{"RightAfterTheFirstFrame",
+                         {{true, 0ms, true}, {true, 10ms, false}, {true, 50ms, false}, {true, 100ms, false}}},
+        DisplayLossTries{"FromItsRunningLoop",
+                         {{true, 250ms, false}, {true, 500ms, true}, {true, 1000ms, false}, {true, 2000ms, false}}}),
+    [](const testing::TestParamInfo<DisplayLossTries>& info) { return info.param.when; });
 
 TEST_F(ProgramRobustness, WithoutADisplayItSaysSoAndEnds) {
     struct Case {
@@ -342,7 +362,25 @@ std::string unexpectedErrorLines(const std::string& err) {
     return rest;
 }
 
-TEST_F(ProgramRobustness, AWindowDestroyedAtAnyMomentEndsTheProgramAsClosingItDoes) {
+// One test's share of the moments at which another client destroys the game's window, each tried
+// with either renderer: every try starts a program on a server of its own, and all of them in one
+// test took a third of the watchdog's limit on a two-core machine, and past it on a loaded one. Four
+// tries a test, which run side by side. afterCreation counts from the window's mapping; none: after
+// the first frame.
+struct Moment {
+    std::optional<std::chrono::microseconds> afterCreation;
+    bool inARound = false;
+};
+struct WindowDestroyedMoments {
+    const char* when;  // the test's name
+    std::vector<Moment> moments;
+};
+void PrintTo(const WindowDestroyedMoments& moments, std::ostream* out) { *out << moments.when; }
+
+class AWindowDestroyedAtAnyMoment : public ProgramRobustness,
+                                    public ::testing::WithParamInterface<WindowDestroyedMoments> {};
+
+TEST_P(AWindowDestroyedAtAnyMoment, EndsTheProgramAsClosingItDoes) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     if (!harness::findProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     // Another client of the window system destroys the game's window (a window manager's kill, a
@@ -352,22 +390,13 @@ TEST_F(ProgramRobustness, AWindowDestroyedAtAnyMomentEndsTheProgramAsClosingItDo
     // making it, before the program can know of the window at all, and its OpenGL renderer reads
     // the attributes of a window that is gone without looking; the program makes that renderer
     // before the window is shown.
-    struct Moment {
-        std::optional<std::chrono::microseconds> afterCreation;  // none: after the first frame
-        bool inARound;
-    };
-    std::vector<Moment> moments;
-    for (auto delay : {0us, 200us, 1000us, 2500us, 5000us, 10000us, 20000us, 50000us, 100000us, 250000us, 500000us})
-        moments.push_back({delay, false});
-    moments.push_back({std::nullopt, false});
-    moments.push_back({std::nullopt, true});
     struct Try {
         Moment moment;
         const char* renderer;
     };
     std::vector<Try> tries;
     for (const char* renderer : {"cpu", "gpu"})
-        for (const Moment& moment : moments) tries.push_back({moment, renderer});
+        for (const Moment& moment : GetParam().moments) tries.push_back({moment, renderer});
 
     auto destroyAt = [&](const Try& t) {
         SCOPED_TRACE(std::string(t.renderer) + ", " +
@@ -410,6 +439,18 @@ TEST_F(ProgramRobustness, AWindowDestroyedAtAnyMomentEndsTheProgramAsClosingItDo
         });
     for (auto& worker : workers) worker.join();
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramRobustness, AWindowDestroyedAtAnyMoment,
+                         ::testing::Values(WindowDestroyedMoments{"0usAnd200usAfterMapping", {{0us}, {200us}}},
+                                           WindowDestroyedMoments{"1msAnd2500usAfterMapping", {{1000us}, {2500us}}},
+                                           WindowDestroyedMoments{"5msAnd10msAfterMapping", {{5000us}, {10000us}}},
+                                           WindowDestroyedMoments{"20msAnd50msAfterMapping", {{20000us}, {50000us}}},
+                                           WindowDestroyedMoments{"100msAnd250msAfterMapping",
+                                                                  {{100000us}, {250000us}}},
+                                           WindowDestroyedMoments{"500msAfterMappingAndAtTheFirstFrame",
+                                                                  {{500000us}, {std::nullopt, false}}},
+                                           WindowDestroyedMoments{"InARound", {{std::nullopt, true}}}),
+                         [](const testing::TestParamInfo<WindowDestroyedMoments>& info) { return info.param.when; });
 
 // What a process holds, from the kernel's view of it.
 struct Footprint {
@@ -587,50 +628,57 @@ Disposition dispositionOf(pid_t pid, int number) {
     return found;
 }
 
-TEST_F(ProgramRobustness, AQuitSignalWhileTheEndHangsEndsItAtOnce) {
+// The window system stops answering (its process stopped), so the end the quit signal asks for waits
+// on it: a second quit signal ends the program at once, and so does the end's time limit when nobody
+// sends one. Either way with the status of a quit, and a line that says so. A test each: together,
+// with the limit's wait, they held one test long on a slow, loaded machine.
+struct EndHangsCase {
+    const char* name;  // the test's
+    bool second;
+    const char* line;
+};
+void PrintTo(const EndHangsCase& c, std::ostream* out) { *out << c.name; }
+
+class AQuitSignalWhileTheEndHangs : public ProgramRobustness, public ::testing::WithParamInterface<EndHangsCase> {};
+
+TEST_P(AQuitSignalWhileTheEndHangs, EndsItAtOnce) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
-    // The window system stops answering (its process stopped), so the end the quit signal asks for
-    // waits on it: a second quit signal ends the program at once, and so does the end's time limit
-    // when nobody sends one. Either way with the status of a quit, and a line that says so.
-    struct Case {
-        const char* name;
-        bool second;
-        const char* line;
-    };
-    for (const Case& c :
-         {Case{"a second quit signal", true, "Ended at once: a second quit signal came while the program was ending\n"},
-          Case{"one quit signal", false,
-               "Ended at once: the program had not ended 5 seconds after the quit signal\n"}}) {
-        SCOPED_TRACE(c.name);
-        VirtualDisplay display;
-        ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
-        ProgramProcess program(onDisplay(_exe, *display.name()));
-        ASSERT_TRUE(program.started());
-        ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
-        ASSERT_EQ(kill(display.pid(), SIGSTOP), 0);
-        const auto signalled = std::chrono::steady_clock::now();
+    const EndHangsCase& c = GetParam();
+    VirtualDisplay display;
+    ASSERT_TRUE(display.name()) << "Xvfb did not start: " << display.errorOutput();
+    ProgramProcess program(onDisplay(_exe, *display.name()));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(program.waitForReady(harness::PATIENCE)) << program.errorOutput();
+    ASSERT_EQ(kill(display.pid(), SIGSTOP), 0);
+    const auto signalled = std::chrono::steady_clock::now();
+    program.signal(SIGTERM);
+    if (c.second) {
+        ASSERT_FALSE(program.waitFor(1s)) << "it ended without its window system; it wrote:\n" << program.errorOutput();
         program.signal(SIGTERM);
-        if (c.second) {
-            ASSERT_FALSE(program.waitFor(1s)) << "it ended without its window system; it wrote:\n"
-                                              << program.errorOutput();
-            program.signal(SIGTERM);
-        }
-        const auto status = program.waitFor(harness::PATIENCE);
-        const auto took = std::chrono::steady_clock::now() - signalled;
-        kill(display.pid(), SIGCONT);
-        ASSERT_TRUE(status) << "still running after the quit signal; it wrote:\n" << program.errorOutput();
-        EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
-        EXPECT_NE(program.errorOutput().find(c.line), std::string::npos) << program.errorOutput();
-        if (!c.second) {
-            // The limit, which counts from the end's beginning once the loop has seen the quit: a
-            // limit of minutes where seconds were meant is told from a loaded machine by a wide
-            // margin.
-            const std::chrono::seconds limit{platform::ProcessGuard::END_LIMIT_SECONDS};
-            EXPECT_GE(took, limit);
-            EXPECT_LT(took, limit + 30s) << "the end's limit came long after its time";
-        }
+    }
+    const auto status = program.waitFor(harness::PATIENCE);
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    kill(display.pid(), SIGCONT);
+    ASSERT_TRUE(status) << "still running after the quit signal; it wrote:\n" << program.errorOutput();
+    EXPECT_EQ(ProgramProcess::describe(*status), "exit code 0") << program.errorOutput();
+    EXPECT_NE(program.errorOutput().find(c.line), std::string::npos) << program.errorOutput();
+    if (!c.second) {
+        // The limit, which counts from the end's beginning once the loop has seen the quit: a
+        // limit of minutes where seconds were meant is told from a loaded machine by a wide
+        // margin.
+        const std::chrono::seconds limit{platform::ProcessGuard::END_LIMIT_SECONDS};
+        EXPECT_GE(took, limit);
+        EXPECT_LT(took, limit + 30s) << "the end's limit came long after its time";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramRobustness, AQuitSignalWhileTheEndHangs,
+    ::testing::Values(EndHangsCase{"ASecondQuitSignal", true,
+                                   "Ended at once: a second quit signal came while the program was ending\n"},
+                      EndHangsCase{"OneQuitSignal", false,
+                                   "Ended at once: the program had not ended 5 seconds after the quit signal\n"}),
+    [](const testing::TestParamInfo<EndHangsCase>& info) { return info.param.name; });
 
 TEST_F(ProgramRobustness, AHangUpIgnoredAtTheStartStaysIgnored) {
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";

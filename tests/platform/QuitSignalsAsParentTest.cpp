@@ -18,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "tests/harness/ChildProcesses.hpp"
+#include "tests/harness/Commands.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
 
@@ -413,10 +415,49 @@ TEST(QuitSignalsAsParent, EveryCtestEntryStartsThroughIt) {
         << " (add them with tessalines_add_test)";
 }
 
+namespace {
+
+// A golden-diff/ entry's command, run on a folder of the test's own, never on the tree's, where the
+// suite's running entries may be keeping pictures: each path of the tree that starts with
+// golden-diff (the folder, and what an entry keeps beside it) is taken in folder instead. The
+// command may name no other path of the tree but the launcher's.
+harness::ProgramOptions goldenDiffCommand(const Entry& entry, const std::filesystem::path& folder) {
+    const std::string tree = std::string(TESSALINES_BINARY_DIR) + "/";
+    const std::string ours = tree + "golden-diff";
+    harness::ProgramOptions options;
+    options.executable = entry.command->front();
+    for (std::size_t i = 1; i < entry.command->size(); ++i) {
+        std::string argument = (*entry.command)[i];
+        for (std::size_t at = 0; (at = argument.find(ours, at)) != std::string::npos;) {
+            argument.replace(at, ours.size(), (folder / "golden-diff").string());
+            at += (folder / "golden-diff").string().size();
+        }
+        if (argument.find(tree) != std::string::npos &&
+            argument.find(TESSALINES_QUIT_SIGNALS_AS_PARENT) == std::string::npos)
+            ADD_FAILURE() << entry.name
+                          << " names a path of the tree that the test cannot take elsewhere: " << argument;
+        options.arguments.push_back(argument);
+    }
+    // rm's words for the cause, which the check below reads.
+    options.set = {{"LC_ALL", "C"}};
+    return options;
+}
+
+// The command run to its end: its wait status as text, and what it wrote on standard error.
+std::pair<std::string, std::string> runGoldenDiffStep(const harness::ProgramOptions& options) {
+    harness::ProgramProcess command(options);
+    if (!command.started()) return {"not started", command.errorOutput()};
+    const std::optional<int> status = command.waitFor(harness::PATIENCE);
+    return {status ? harness::ProgramProcess::describe(*status) : "still running", command.errorOutput()};
+}
+
+}  // namespace
+
 TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
     // golden-diff/ must hold the pictures of the run that left them alone: one entry empties it and
-    // every other one waits for it, under ctest -R too. Its command is tried on a folder of the
-    // test's own, never on the tree's, where the suite's running entries may be keeping pictures.
+    // every other one waits for it, under ctest -R too. A folder that cannot be emptied must hold up
+    // no entry, yet not go unseen: the emptying passes, and an entry that ctest runs after all the
+    // others fails, naming the folder and the cause in one line.
     std::vector<Entry> entries;
     ASSERT_NO_FATAL_FAILURE(listEntries(entries));
     const auto has = [](const Entry& entry, const char* property, const char* value) {
@@ -424,40 +465,95 @@ TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
         return found != entry.properties.end() &&
                std::find(found->second.begin(), found->second.end(), value) != found->second.end();
     };
-    std::vector<const Entry*> setting;
+    std::vector<const Entry*> setting, reporting;
     std::vector<std::string> waitingForNone;
     for (const Entry& entry : entries) {
         if (has(entry, "FIXTURES_SETUP", "golden_diff"))
             setting.push_back(&entry);
+        else if (has(entry, "FIXTURES_CLEANUP", "golden_diff"))
+            reporting.push_back(&entry);
         else if (!has(entry, "FIXTURES_REQUIRED", "golden_diff"))
             waitingForNone.push_back(entry.name);
     }
     EXPECT_EQ(waitingForNone, std::vector<std::string>{}) << "entries that do not wait for golden-diff/ to be emptied";
     ASSERT_EQ(setting.size(), 1u) << "entries that empty golden-diff/";
-    ASSERT_TRUE(setting.front()->command) << setting.front()->name;
-
-    harness::ScopedDirectory work;
-    const std::filesystem::path folder = work.path() / "golden-diff";
-    std::filesystem::create_directories(folder / "left");
-    work.write("golden-diff/left/earlier-run.png", "a picture");
-    work.write("golden-diff/earlier-run.png", "a picture");
+    ASSERT_EQ(reporting.size(), 1u) << "entries that report a golden-diff/ that could not be emptied";
+    const Entry& emptying = *setting.front();
+    const Entry& report = *reporting.front();
+    ASSERT_TRUE(emptying.command && report.command);
     const std::string tree = std::string(TESSALINES_BINARY_DIR) + "/golden-diff";
-    harness::ProgramOptions options;
-    options.executable = setting.front()->command->front();
-    bool named = false;
-    for (std::size_t i = 1; i < setting.front()->command->size(); ++i) {
-        const std::string& argument = (*setting.front()->command)[i];
-        named = named || argument == tree;
-        options.arguments.push_back(argument == tree ? folder.string() : argument);
+    const auto names = [&](const Entry& entry) {
+        return std::any_of(entry.command->begin(), entry.command->end(), [&](const std::string& argument) {
+            return argument == tree || argument.find("=" + tree) != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(names(emptying)) << emptying.name << " does not name " << tree;
+    ASSERT_TRUE(names(report)) << report.name << " does not name " << tree;
+
+    // The folder that cannot be emptied holds a folder its user may not write in. Root may write
+    // anywhere (CI runs as root): there the emptying runs without root's override of permissions
+    // (CAP_DAC_OVERRIDE, and CAP_FOWNER, which would let it change them), as the pictures' owner
+    // that root is not. It cannot run as another user instead: the test's folder is in its session
+    // folder, which no other user may enter.
+    const bool asRoot = geteuid() == 0;
+    const std::optional<std::filesystem::path> setpriv = harness::findProgram("setpriv");
+    struct Case {
+        const char* what;
+        bool locked;  // golden-diff/left may not be written in
+    };
+    for (const Case& c : {Case{"pictures of an earlier run", false}, Case{"a folder that may not be emptied", true}}) {
+        SCOPED_TRACE(c.what);
+        harness::ScopedDirectory work;
+        const std::filesystem::path folder = work.path() / "golden-diff";
+        std::filesystem::create_directories(folder / "left");
+        work.write("golden-diff/left/earlier-run.png", "a picture");
+        work.write("golden-diff/earlier-run.png", "a picture");
+        // Writable again at the end, so that the test's folder goes whatever became of the case.
+        struct Unlock {
+            std::filesystem::path left;
+            ~Unlock() {
+                std::error_code ignored;
+                std::filesystem::permissions(left, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+            }
+        } unlock{folder / "left"};
+        harness::ProgramOptions empty = goldenDiffCommand(emptying, work.path());
+        if (c.locked) {
+            std::filesystem::permissions(folder / "left", std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+            if (asRoot) {
+                ASSERT_TRUE(setpriv) << "setpriv (util-linux) is not installed";
+                empty.arguments.insert(empty.arguments.begin(),
+                                       {"--bounding-set=-dac_override,-fowner", "--", empty.executable.string()});
+                empty.executable = *setpriv;
+            }
+        }
+
+        const auto [emptied, emptyingSaid] = runGoldenDiffStep(empty);
+        EXPECT_EQ(emptied, "exit code 0") << emptyingSaid;
+        EXPECT_EQ(emptyingSaid, "");
+        EXPECT_EQ(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder), !c.locked);
+        const auto [reported, reportSaid] = runGoldenDiffStep(goldenDiffCommand(report, work.path()));
+        if (!c.locked) {
+            EXPECT_EQ(reported, "exit code 0") << reportSaid;
+        } else {
+            EXPECT_NE(reported, "exit code 0") << reportSaid;
+            std::vector<std::string> naming;
+            std::istringstream lines(reportSaid);
+            for (std::string line; std::getline(lines, line);)
+                if (line.find(folder.string()) != std::string::npos) naming.push_back(line);
+            ASSERT_EQ(naming.size(), 1u) << reportSaid;
+            EXPECT_NE(naming.front().find("Permission denied"), std::string::npos) << naming.front();
+            // Said once: the next report passes.
+            const auto [again, againSaid] = runGoldenDiffStep(goldenDiffCommand(report, work.path()));
+            EXPECT_EQ(again, "exit code 0") << againSaid;
+        }
+        // Nothing of either step stays beside the folder.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(work.path()))
+            if (entry.path() != folder) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
     }
-    ASSERT_TRUE(named) << setting.front()->name << " does not name " << tree;
-    harness::ProgramProcess emptying(options);
-    ASSERT_TRUE(emptying.started());
-    const std::optional<int> status = emptying.waitFor(harness::PATIENCE);
-    ASSERT_TRUE(status) << "still running";
-    EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << emptying.errorOutput();
-    EXPECT_TRUE(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder))
-        << "golden-diff/ still holds pictures";
 }
 
 TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRuns) {
