@@ -43,8 +43,8 @@ inline constexpr bool SANITIZED = false;
 // user's files ask this rather than whether they run as root.
 inline bool mayGiveFilesTo(uid_t uid) {
     std::error_code error;
-    const std::filesystem::path probe = std::filesystem::temp_directory_path(error) /
-                                        ("tessalines-owner-probe-" + std::to_string(::getpid()));
+    const std::filesystem::path probe =
+        std::filesystem::temp_directory_path(error) / ("tessalines-owner-probe-" + std::to_string(::getpid()));
     if (error) return false;
     std::ofstream{probe};
     const bool given = ::lchown(probe.c_str(), uid, static_cast<gid_t>(-1)) == 0;

@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
-#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
