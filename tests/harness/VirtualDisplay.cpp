@@ -29,6 +29,7 @@
 #include "tests/harness/ChildProcesses.hpp"
 #include "tests/harness/Commands.hpp"
 #include "tests/harness/ProgramProcess.hpp"
+#include "tests/harness/UnixSockets.hpp"
 
 namespace harness {
 
@@ -36,31 +37,11 @@ bool VirtualDisplay::available() { return findProgram("Xvfb").has_value(); }
 
 namespace {
 
-// An abstract name's address (one no file stands for, gone with the last descriptor, in whatever
-// process); a name too long for one is cut.
-struct AbstractAddress {
-    sockaddr_un address{};
-    socklen_t length = 0;
-    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
-};
-AbstractAddress abstractAddress(const std::string& name) {
-    AbstractAddress abstract;
-    abstract.address.sun_family = AF_UNIX;
-    const std::size_t size = std::min(name.size(), sizeof abstract.address.sun_path - 1);
-    std::memcpy(abstract.address.sun_path + 1, name.data(), size);  // sun_path[0] = 0: abstract
-    abstract.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
-    return abstract;
-}
-
-// A socket bound to an abstract name; -1 when another socket has the name.
+// A socket bound to an abstract name; -1 when another socket has the name, or when the name is too
+// long for one (it would be cut, and stand for another).
 int boundTo(const std::string& name) {
     if (name.size() + 1 > sizeof(sockaddr_un::sun_path)) return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    const AbstractAddress abstract = abstractAddress(name);
-    if (bind(fd, abstract.get(), abstract.length) == 0) return fd;
-    close(fd);
-    return -1;
+    return boundSocket(abstractAddress(name), false);
 }
 
 // The harness's own name for a number, which a VirtualDisplay binds to claim it.
@@ -78,14 +59,12 @@ enum class Held { No, Claimed, ByAServer, ByALockFile, ByAnotherUsersFile, ByAno
 // What a connection to a socket file meets.
 enum class Answer { Accepted, Refused, Gone, Other };
 Answer connectTo(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return Answer::Other;
-    std::memcpy(address.sun_path, path.data(), path.size());
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) return Answer::Other;
+    const UnixAddress file = fileAddress(path);
     // Without blocking: a server whose queue of connections is full answers EAGAIN at once.
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return Answer::Other;
-    const int result = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int result = connect(fd, file.get(), file.length);
     const int error = errno;
     close(fd);
     if (result == 0 || error == EAGAIN || error == EINPROGRESS) return Answer::Accepted;
@@ -346,7 +325,7 @@ std::string VirtualDisplay::errorOutput() const {
 StalledDisplay::StalledDisplay() {
     // The client library tries the abstract name first, and a number whose abstract name is bound
     // is one no X server can take; high numbers leave the servers' own range alone.
-    AbstractAddress abstract;
+    UnixAddress abstract;
     for (int number = 700; number < 800 && !_name; ++number) {
         const int fd = boundTo(socketName(number));
         if (fd < 0) continue;

@@ -23,6 +23,7 @@
 #include "tests/harness/DisplayNamespaces.hpp"
 #include "tests/harness/ProgramProcess.hpp"
 #include "tests/harness/TestSupport.hpp"
+#include "tests/harness/UnixSockets.hpp"
 #include "tests/harness/VirtualDisplay.hpp"
 
 using harness::VirtualDisplay;
@@ -31,43 +32,9 @@ namespace {
 
 std::string socketFile(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
 
-// A Unix socket's address: a file's, or an abstract name's (a leading zero byte, then the name).
-struct Address {
-    sockaddr_un address{};
-    socklen_t length = 0;
-    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
-};
-Address fileAddress(const std::string& path) {
-    Address a;
-    a.address.sun_family = AF_UNIX;
-    std::memcpy(a.address.sun_path, path.data(), std::min(path.size(), sizeof a.address.sun_path - 1));
-    a.length = sizeof a.address;
-    return a;
-}
-Address abstractAddress(const std::string& name) {
-    Address a;
-    a.address.sun_family = AF_UNIX;
-    const std::size_t size = std::min(name.size(), sizeof a.address.sun_path - 1);
-    std::memcpy(a.address.sun_path + 1, name.data(), size);
-    a.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
-    return a;
-}
-
-// A socket bound to the address, listening when asked to: -1 when it could not be. Kept open by the
-// caller for as long as it stands for a server.
-int boundSocket(const Address& address, bool listening) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (bind(fd, address.get(), address.length) != 0 || (listening && listen(fd, 16) != 0)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // What an X server killed outright leaves: its socket file, which nothing listens on.
 bool leftBehind(int number) {
-    const int fd = boundSocket(fileAddress(socketFile(number)), false);
+    const int fd = harness::boundSocket(harness::fileAddress(socketFile(number)), false);
     if (fd < 0) return false;
     close(fd);
     return true;
@@ -78,7 +45,7 @@ bool leftBehind(int number) {
 bool clientGetsThroughTheFile(int number) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    const Address address = fileAddress(socketFile(number));
+    const harness::UnixAddress address = harness::fileAddress(socketFile(number));
     const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     unsigned char answer = 0;
     pollfd p{fd, POLLIN, 0};
@@ -110,7 +77,7 @@ TEST(VirtualDisplay, ItsNumberIsNoOtherDisplaysWhileItLivesWhateverBecameOfItsSe
     // Left behind, so refused: anything else would be a server that took the number since, not
     // ours to remove.
     const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const Address file = fileAddress(socketFile(number));
+    const harness::UnixAddress file = harness::fileAddress(socketFile(number));
     ASSERT_EQ(connect(probe, file.get(), file.length), -1);
     ASSERT_EQ(errno, ECONNREFUSED) << socketFile(number);
     close(probe);
@@ -173,13 +140,14 @@ bool heldByServersClaimsAndLocks() {
         const std::string number = std::to_string(n);
         switch ((n - VirtualDisplay::FIRST_NUMBER) / QUARTER) {
             case 0:
-                if (boundSocket(abstractAddress(socketFile(n)), true) < 0) return false;
+                if (harness::boundSocket(harness::abstractAddress(socketFile(n)), true) < 0) return false;
                 break;
             case 1:
-                if (boundSocket(fileAddress(socketFile(n)), true) < 0) return false;
+                if (harness::boundSocket(harness::fileAddress(socketFile(n)), true) < 0) return false;
                 break;
             case 2:
-                if (boundSocket(abstractAddress("tessalines-harness-display-" + number), false) < 0) return false;
+                if (harness::boundSocket(harness::abstractAddress("tessalines-harness-display-" + number), false) < 0)
+                    return false;
                 break;
             default:
                 if (!(std::ofstream("/tmp/.X" + number + "-lock") << "      4242\n")) return false;

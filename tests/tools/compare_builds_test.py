@@ -6,12 +6,13 @@ prints its frame rate, and logs which build ran and how, so that the pairs' orde
 the medians the script prints can be checked against figures worked out by hand.
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import textwrap
 import unittest
+
+import work_folder
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(TOP, "bench", "compare-builds.py")
@@ -124,16 +125,4 @@ class CompareBuilds(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    # compare_builds_test.py WORK_FOLDER: the fake builds go there (ctest gives a folder of the build
-    # tree, which the next run empties), never in the temporary folder, where a killed run would
-    # leave them.
-    if len(sys.argv) < 2:
-        sys.exit("usage: compare_builds_test.py WORK_FOLDER [unittest arguments]")
-    work = os.path.abspath(sys.argv.pop(1))
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    tempfile.tempdir = work
-    result = unittest.main(exit=False).result
-    if result.wasSuccessful():
-        shutil.rmtree(work, ignore_errors=True)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    work_folder.main()

@@ -6,9 +6,7 @@ arguments, run in a copy of the clone whose installer and cmake are stand-ins.
 
     scripts_test.py WORK_FOLDER [unittest arguments]
 
-Everything a case writes goes under WORK_FOLDER (ctest gives a folder of the build tree), emptied at
-the start, so that what a killed run left there goes with the next run; it is removed when every
-case passes. Each case of the session runs a small bash script that sources tools/own-session.sh
+Everything a case writes goes under WORK_FOLDER (work_folder.py). Each case of the session runs a small bash script that sources tools/own-session.sh
 and runs a stand-in command through in_own_session, the way tools/test.sh runs ninja and ctest,
 then ends it as a contributor or a CI runner does. Every stand-in's processes carry this run's
 marker in their command line, so a case can tell which of them are still running, and none is left
@@ -18,11 +16,12 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import textwrap
 import time
 import unittest
+
+import work_folder
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(TOP, "tools")
@@ -355,13 +354,4 @@ class TheScripts(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: scripts_test.py WORK_FOLDER [unittest arguments]")
-    work = os.path.abspath(sys.argv.pop(1))
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    tempfile.tempdir = work
-    result = unittest.main(verbosity=2, exit=False).result
-    if result.wasSuccessful():
-        shutil.rmtree(work, ignore_errors=True)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    work_folder.main(verbosity=2)
