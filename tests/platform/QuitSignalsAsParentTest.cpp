@@ -184,6 +184,14 @@ TEST(QuitSignalsAsParent, OwnGroupEndsTheCommandWithSigtermWhenItsStarterEnds) {
         options.executable = TESSALINES_QUIT_SIGNALS_AS_PARENT;
         options.arguments = {"--own-group", "sleep", "3000"};
         command.emplace(options);
+        // The thread ends once the launcher has made its request, as it has when it runs the command.
+        const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
+        while (command->started() && std::chrono::steady_clock::now() < deadline) {
+            std::ifstream name("/proc/" + std::to_string(command->pid()) + "/comm");
+            std::string comm;
+            if (std::getline(name, comm) && comm == "sleep") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     starter.join();
     ASSERT_TRUE(command->started());
