@@ -17,6 +17,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import sys
 import textwrap
 import time
 import unittest
@@ -26,6 +27,7 @@ import work_folder
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(TOP, "tools")
 OWN_SESSION = os.path.join(TOOLS, "own-session.sh")
+TOOLS_TESTS = os.path.dirname(os.path.abspath(__file__))
 # Long enough for a loaded machine; a case waits this long only when what it waits for never comes.
 PATIENCE = 120
 # ctest ends this entry after 300 s. Past this point every wait gives up at once, so that a fault
@@ -284,6 +286,56 @@ class RelativeDeps(unittest.TestCase):
                                  (status, "C.UTF-8|unset\n", "to standard error\n"))
                 with open(os.path.join(folder, "rewritten.d"), encoding="utf-8") as f:
                     self.assertEqual(f.read(), "a.o: ../a.c\n" if status == 0 else written)
+
+
+class WorkFolder(unittest.TestCase):
+    """The Python entries' work folder (work_folder.py): what a run writes goes there, never in the
+    temporary folder; what a killed run left there goes with the next run; a passing run leaves
+    nothing."""
+
+    # An entry of one case, which makes a temporary folder as the cases do, names it, and then
+    # passes, or dies as a run killed by ctest's timeout does.
+    ENTRY = textwrap.dedent("""\
+        import os, signal, sys, tempfile, unittest
+        sys.path.insert(0, sys.argv.pop(1))
+        import work_folder
+
+        class Case(unittest.TestCase):
+            def test_it(self):
+                made = tempfile.mkdtemp(prefix="case-")
+                with open(os.environ["NAMED"], "w") as f:
+                    f.write(made)
+                if os.environ["END"] == "killed":
+                    os.kill(os.getpid(), signal.SIGKILL)
+
+        work_folder.main()
+        """)
+
+    def test_a_run_writes_in_its_work_folder_and_the_next_one_empties_it(self):
+        with tempfile.TemporaryDirectory(prefix="entry-") as folder:
+            entry = os.path.join(folder, "entry.py")
+            with open(entry, "w") as f:
+                f.write(self.ENTRY)
+            work = os.path.join(folder, "work")
+            named = os.path.join(folder, "named")
+            earlier = None
+            for end, status in (("killed", -signal.SIGKILL), ("killed", -signal.SIGKILL), ("passing", 0)):
+                with self.subTest(end=end, earlier=earlier):
+                    environment = dict(os.environ, NAMED=named, END=end, TMPDIR=os.path.join(folder, "elsewhere"))
+                    done = subprocess.run([sys.executable, entry, TOOLS_TESTS, work], env=environment,
+                                          capture_output=True, text=True, timeout=patience())
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    with open(named) as f:
+                        made = f.read()
+                    self.assertEqual(os.path.dirname(made), work, "the case's folder is not in the work folder")
+                    if earlier:
+                        self.assertFalse(os.path.exists(earlier), "what a killed run left was not removed")
+                    if end == "killed":
+                        self.assertTrue(os.path.isdir(made))
+                        earlier = made
+                    else:
+                        self.assertFalse(os.path.exists(work), "a passing run left its work folder")
+            self.assertEqual(sorted(os.listdir(folder)), ["entry.py", "named"])
 
 
 class TheScripts(unittest.TestCase):
