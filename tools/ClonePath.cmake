@@ -3,14 +3,33 @@
 # fixture project of the clone_paths check (tests/tools/clone-paths/), so all of them read a path the
 # same way. README.md ("Testing") says what a contributor's path may hold.
 
+# Stops the configure with the message. CMake writes its cache into the build folder all the same,
+# and the cache ties the folder to this path: once the clone is renamed as the refusal asks, the next
+# configure would stop on CMake's own "is different than the directory" and "does not match the
+# source" errors. Without the source folder in the cache the second is not raised, and the configure
+# gets as far as tessalines_refuse_stale_cache(), which names the folder to remove.
+function(tessalines_refuse)
+  unset(CMAKE_HOME_DIRECTORY CACHE)
+  message(FATAL_ERROR ${ARGV})
+endfunction()
+
+# A build folder whose cache a refused configure wrote at another path (the clone renamed since):
+# CMake has already said that the cache "is different", in words that do not say what to do.
+function(tessalines_refuse_stale_cache)
+  if(DEFINED CACHE{CMAKE_CACHEFILE_DIR} AND NOT "$CACHE{CMAKE_CACHEFILE_DIR}" STREQUAL CMAKE_BINARY_DIR)
+    message(FATAL_ERROR "The build folder \"${CMAKE_BINARY_DIR}\" was made by a configure at "
+                        "\"$CACHE{CMAKE_CACHEFILE_DIR}\": remove \"${CMAKE_BINARY_DIR}\" and configure again.")
+  endif()
+endfunction()
+
 # Stops the configure when the source or the build folder's path holds the character, naming it and
 # saying why, rather than leaving it to fail later in a way that names neither.
 function(tessalines_refuse_in_paths character name why)
   foreach(folder IN ITEMS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
     string(FIND "${folder}" "${character}" at)
     if(at GREATER_EQUAL 0)
-      message(FATAL_ERROR "The path \"${folder}\" holds ${name}: ${why}. Clone (or build) in a folder "
-                          "whose path holds none (README.md, \"Testing\").")
+      tessalines_refuse("The path \"${folder}\" holds ${name}: ${why}. Clone (or build) in a folder "
+                        "whose path holds none (README.md, \"Testing\").")
     endif()
   endforeach()
 endfunction()
@@ -27,7 +46,7 @@ function(tessalines_refuse_unbalanced_brackets)
     string(LENGTH "${opening}" opening)
     string(LENGTH "${closing}" closing)
     if(NOT opening EQUAL closing)
-      message(FATAL_ERROR "The path \"${folder}\" holds ${opening} opening square bracket(s) ([) and "
+      tessalines_refuse("The path \"${folder}\" holds ${opening} opening square bracket(s) ([) and "
                           "${closing} closing one(s) (]): CMake's lists count square brackets, and past one "
                           "without its pair their semicolons no longer separate items, so its check of the "
                           "compiler loses the machine's library folders. Clone (or build) in a folder whose "
@@ -41,6 +60,7 @@ endfunction()
 # found (AUTO), tests/CMakeLists.txt refuses it once that is known.
 # (A backslash never gets here: CMake reads it as a folder separator, and finds no such folder.)
 function(tessalines_refuse_unusable_paths)
+  tessalines_refuse_stale_cache()
   tessalines_refuse_in_paths(";" "a semicolon (;)" "CMake takes it for its list separator")
   tessalines_refuse_in_paths("\n" "a line break" "CMake cannot write it into its build files")
   tessalines_refuse_in_paths("\t" "a tab"

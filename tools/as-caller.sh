@@ -22,4 +22,12 @@ claim_build_folder() {
     echo "$folder holds files of another user (left by an earlier run as root): run this script under sudo once, or remove $folder" >&2
     exit 1
   fi
+  # A tree configured at another path (the clone renamed since, as the refusal of a path asks, or
+  # moved) would stop CMake at once: it is started over.
+  local made
+  made=$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$folder/CMakeCache.txt" 2>/dev/null) || :
+  if [[ -n "$made" && "$made" != "$(pwd -P)/$folder" ]]; then
+    echo "$folder was made by a configure at $made: starting it over" >&2
+    rm -rf -- "$folder"
+  fi
 }

@@ -12,7 +12,9 @@ import tempfile
 import textwrap
 import unittest
 
-import work_folder
+# Before the import: Python would write its byte code beside work_folder.py, in the clone.
+sys.dont_write_bytecode = True
+import work_folder  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(TOP, "bench", "compare-builds.py")

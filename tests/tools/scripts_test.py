@@ -22,7 +22,9 @@ import textwrap
 import time
 import unittest
 
-import work_folder
+# Before the import: Python would write its byte code beside work_folder.py, in the clone.
+sys.dont_write_bytecode = True
+import work_folder  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TOOLS = os.path.join(TOP, "tools")
@@ -153,15 +155,46 @@ class InOwnSession(unittest.TestCase):
     def test_the_sessions_processes_get_a_sigterm_before_the_sigkill(self):
         # An X server that a test started removes its socket file when SIGTERM ends it; killed
         # outright, it leaves the file behind. One that ignores SIGTERM is killed after a moment.
+        # Paused with Ctrl-Z first, the one that catches SIGTERM must still get to act on it.
         command = ("(exec -a \"$0\" bash -c 'trap \"touch termed; exit 0\" TERM; touch listening; "
                    "while :; do sleep 0.05; done') & (trap '' TERM; exec -a \"$0\" sleep 3000) & wait")
+        for paused in (False, True):
+            with self.subTest(paused=paused):
+                run = Run(self, command)
+                run.started("listening")
+                wait_for("both stand-ins to start", lambda: len(run.marked()) == 2)
+                if paused:
+                    os.killpg(run.process.pid, signal.SIGTSTP)
+                    wait_for("every stand-in to stop", lambda: all(state_of(pid) == "T" for pid in run.marked()))
+                os.killpg(run.process.pid, signal.SIGKILL)
+                run.process.wait()
+                wait_for("the session to end", lambda: not run.marked())
+                self.assertTrue(os.path.exists(run.file("termed")), "the stand-in that catches SIGTERM never got it")
+
+    def test_what_the_command_starts_while_the_session_ends_goes_too(self):
+        # ninja and ctest start processes all the time: the command must be stopped before the
+        # others are listed, or what it starts after the leader's last look outlives the run. The
+        # stand-in, slow to end as they may be, starts one every few milliseconds, each ignoring
+        # SIGTERM, so that only the leader's SIGKILL ends them.
+        command = "trap '' TERM; touch started; while :; do (exec -a \"$0\" sleep 3000) & sleep 0.002; done"
         run = Run(self, command)
-        run.started("listening")
-        wait_for("both stand-ins to start", lambda: len(run.marked()) == 2)
+        run.started("started")
+        wait_for("the stand-ins to start", lambda: run.marked())
+        leader = os.getsid(run.marked()[0])
         os.kill(run.process.pid, signal.SIGKILL)
         run.process.wait()
-        wait_for("the session to end", lambda: not run.marked())
-        self.assertTrue(os.path.exists(run.file("termed")), "the stand-in that catches SIGTERM never got it")
+        wait_for("the session's leader to end", lambda: state_of(leader) in (None, "Z"))
+        wait_for("every stand-in to end", lambda: not run.marked())
+
+    def test_a_leader_whose_script_died_before_it_could_ask_for_the_signal_runs_nothing(self):
+        # The script killed between starting the leader and setpriv's request: the kernel would
+        # send the signal to no one, and the leader, adopted by another process, must not run the
+        # command that no one is left to end. Its parent is then not the script it was named.
+        with tempfile.TemporaryDirectory(prefix="orphan-") as folder:
+            done = subprocess.run(["bash", os.path.join(TOOLS, "session-leader.sh"), "1", "touch", "ran"], cwd=folder,
+                                  capture_output=True, text=True, timeout=patience())
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertEqual(os.listdir(folder), [], "the leader ran the command")
 
     def test_a_quit_signal_reaches_the_command_and_the_script_ends_by_it(self):
         for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
@@ -289,15 +322,17 @@ class RelativeDeps(unittest.TestCase):
 
 
 class WorkFolder(unittest.TestCase):
-    """The Python entries' work folder (work_folder.py): what a run writes goes there, never in the
-    temporary folder; what a killed run left there goes with the next run; a passing run leaves
-    nothing."""
+    """The Python entries' work folder (work_folder.py): what a run writes goes in a folder of its own
+    there, never in the temporary folder; what a killed run left goes with a later run, never what a
+    live run holds; what cannot be removed is named; a passing run leaves nothing, and nothing is
+    written beside the module."""
 
-    # An entry of one case, which makes a temporary folder as the cases do, names it, and then
-    # passes, or dies as a run killed by ctest's timeout does.
+    # An entry of one case, run on a copy of work_folder.py, which makes a temporary folder as the
+    # cases do and names it, then passes, dies as a run killed by ctest's timeout does, or waits for
+    # a file to appear first.
     ENTRY = textwrap.dedent("""\
-        import os, signal, sys, tempfile, unittest
-        sys.path.insert(0, sys.argv.pop(1))
+        import os, signal, sys, tempfile, time, unittest
+        sys.dont_write_bytecode = os.environ.get("BYTE_CODE") != "written"
         import work_folder
 
         class Case(unittest.TestCase):
@@ -307,35 +342,138 @@ class WorkFolder(unittest.TestCase):
                     f.write(made)
                 if os.environ["END"] == "killed":
                     os.kill(os.getpid(), signal.SIGKILL)
+                while not os.path.exists(os.environ.get("GO", "/")):
+                    time.sleep(0.01)
+                self.assertTrue(os.path.isdir(made), "its folder went while it ran")
 
         work_folder.main()
         """)
 
-    def test_a_run_writes_in_its_work_folder_and_the_next_one_empties_it(self):
-        with tempfile.TemporaryDirectory(prefix="entry-") as folder:
-            entry = os.path.join(folder, "entry.py")
-            with open(entry, "w") as f:
-                f.write(self.ENTRY)
-            work = os.path.join(folder, "work")
-            named = os.path.join(folder, "named")
-            earlier = None
-            for end, status in (("killed", -signal.SIGKILL), ("killed", -signal.SIGKILL), ("passing", 0)):
-                with self.subTest(end=end, earlier=earlier):
-                    environment = dict(os.environ, NAMED=named, END=end, TMPDIR=os.path.join(folder, "elsewhere"))
-                    done = subprocess.run([sys.executable, entry, TOOLS_TESTS, work], env=environment,
-                                          capture_output=True, text=True, timeout=patience())
-                    self.assertEqual(done.returncode, status, done.stderr)
-                    with open(named) as f:
-                        made = f.read()
-                    self.assertEqual(os.path.dirname(made), work, "the case's folder is not in the work folder")
-                    if earlier:
-                        self.assertFalse(os.path.exists(earlier), "what a killed run left was not removed")
-                    if end == "killed":
-                        self.assertTrue(os.path.isdir(made))
-                        earlier = made
-                    else:
-                        self.assertFalse(os.path.exists(work), "a passing run left its work folder")
-            self.assertEqual(sorted(os.listdir(folder)), ["entry.py", "named"])
+    def setUp(self):
+        folder = tempfile.TemporaryDirectory(prefix="entry-")
+        self.addCleanup(folder.cleanup)
+        self.folder = folder.name
+        self.entry = os.path.join(self.folder, "entry.py")
+        with open(self.entry, "w") as f:
+            f.write(self.ENTRY)
+        shutil.copy(os.path.join(TOOLS_TESTS, "work_folder.py"), self.folder)
+        self.work = os.path.join(self.folder, "work")
+
+    def start(self, end, named, prefix=(), **variables):
+        # Without -B, as ctest starts the entries: the entry's own line must keep the byte code away.
+        environment = dict(os.environ, NAMED=named, END=end, TMPDIR=os.path.join(self.folder, "elsewhere"), **variables)
+        environment.pop("PYTHONDONTWRITEBYTECODE", None)
+        return subprocess.Popen([*prefix, sys.executable, self.entry, self.work], env=environment,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def run_entry(self, end, named, prefix=(), **variables):
+        process = self.start(end, named, prefix, **variables)
+        out, err = process.communicate(timeout=patience())
+        return process.returncode, out + err
+
+    def made_by(self, named):
+        with open(named) as f:
+            made = f.read()
+        self.assertEqual(os.path.dirname(os.path.dirname(made)), self.work, "the case's folder is not in the work folder")
+        return made
+
+    def left_in_folder(self):
+        return sorted(name for name in os.listdir(self.folder) if name not in ("entry.py", "work_folder.py"))
+
+    def test_a_run_writes_in_its_folder_and_a_later_run_removes_what_a_killed_one_left(self):
+        named = os.path.join(self.folder, "named")
+        earlier = None
+        for end, status in (("killed", -signal.SIGKILL), ("killed", -signal.SIGKILL), ("passing", 0)):
+            with self.subTest(end=end, earlier=earlier):
+                code, said = self.run_entry(end, named)
+                self.assertEqual(code, status, said)
+                made = self.made_by(named)
+                if earlier:
+                    self.assertFalse(os.path.exists(earlier), "what a killed run left was not removed")
+                if end == "killed":
+                    self.assertTrue(os.path.isdir(made))
+                    earlier = made
+                else:
+                    self.assertFalse(os.path.exists(self.work), "a passing run left its work folder")
+        self.assertEqual(self.left_in_folder(), ["named"])
+
+    def test_two_runs_at_once_keep_their_own_folders(self):
+        first_named, second_named = (os.path.join(self.folder, name) for name in ("first", "second"))
+        go = os.path.join(self.folder, "go")
+        first = self.start("waiting", first_named, GO=go)
+        self.addCleanup(first.kill)
+        wait_for("the first run's case to start", lambda: os.path.exists(first_named))
+        code, said = self.run_entry("passing", second_named)
+        self.assertEqual(code, 0, said)
+        self.assertNotEqual(os.path.dirname(self.made_by(first_named)), os.path.dirname(self.made_by(second_named)))
+        open(go, "w").close()
+        out, err = first.communicate(timeout=patience())
+        self.assertEqual(first.returncode, 0, out + err)
+        self.assertFalse(os.path.exists(self.work), "the runs left their work folder")
+
+    def test_what_cannot_be_removed_is_named_with_its_cause_and_fails_the_run(self):
+        # A killed run's folder holding a folder its user may not write in (a run as root left
+        # files there, say). Root may write anywhere: the later run goes without that override, as in
+        # CtestEntries.GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns.
+        named = os.path.join(self.folder, "named")
+        code, said = self.run_entry("killed", named)
+        self.assertEqual(code, -signal.SIGKILL, said)
+        locked = os.path.join(self.made_by(named), "locked")
+        os.mkdir(locked)
+        open(os.path.join(locked, "left.png"), "w").close()
+        os.chmod(locked, 0o500)
+        self.addCleanup(os.chmod, locked, 0o700)
+        prefix = ("setpriv", "--bounding-set=-dac_override,-fowner", "--") if os.geteuid() == 0 else ()
+        code, said = self.run_entry("passing", named, prefix)
+        self.assertEqual(code, 1, said)
+        naming = [line for line in said.splitlines() if locked in line]
+        self.assertEqual(naming, ["cannot remove %s/left.png: Permission denied" % locked], said)
+        self.assertIn("OK", said, "the run's own cases did not run")
+
+    def test_an_entry_that_would_write_byte_code_beside_the_module_is_refused(self):
+        named = os.path.join(self.folder, "named")
+        for written in (False, True):
+            with self.subTest(byte_code="written" if written else "kept away"):
+                code, said = self.run_entry("passing", named, BYTE_CODE="written" if written else "kept away")
+                self.assertEqual(code, 1 if written else 0, said)
+                if written:
+                    self.assertIn("set sys.dont_write_bytecode = True before importing work_folder", said)
+                    shutil.rmtree(os.path.join(self.folder, "__pycache__"))
+                else:
+                    self.assertNotIn("__pycache__", os.listdir(self.folder))
+
+
+class ARefusedFolderRenamed(unittest.TestCase):
+    """A configure refused for its folder's path, then the folder renamed as the refusal asks: the
+    build folder that the refused configure wrote must not stand in the way unexplained. A project
+    of no language reads its path through tools/ClonePath.cmake, as the project does."""
+
+    def test_the_next_configure_names_the_build_folder_to_remove_and_then_works(self):
+        with tempfile.TemporaryDirectory(prefix="renamed-") as folder:
+            refused = os.path.join(folder, "R&D #2")
+            os.mkdir(refused)
+            with open(os.path.join(refused, "CMakeLists.txt"), "w") as f:
+                f.write("cmake_minimum_required(VERSION 3.25)\n"
+                        "include(\"%s\")\n"
+                        "tessalines_refuse_unusable_paths()\n"
+                        "project(renamed NONE)\n" % os.path.join(TOOLS, "ClonePath.cmake"))
+
+            def configure(clone):
+                return subprocess.run(["cmake", "-S", ".", "-B", "build"], cwd=clone, capture_output=True, text=True,
+                                      timeout=patience())
+
+            done = configure(refused)
+            self.assertNotEqual(done.returncode, 0)
+            self.assertIn("holds a number sign (#)", " ".join((done.stdout + done.stderr).split()))
+            renamed = os.path.join(folder, "R&D 2")
+            os.rename(refused, renamed)
+            done = configure(renamed)
+            said = " ".join((done.stdout + done.stderr).split())
+            self.assertNotEqual(done.returncode, 0)
+            self.assertIn('remove "%s/build" and configure again' % renamed, said)
+            shutil.rmtree(os.path.join(renamed, "build"))
+            done = configure(renamed)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
 
 class TheScripts(unittest.TestCase):
@@ -390,6 +528,29 @@ class TheScripts(unittest.TestCase):
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("No tests were found", done.stdout + done.stderr)
         self.assertEqual(self.ran("build-asan"), 0)
+
+    def test_a_tree_configured_at_another_path_is_started_over_saying_so(self):
+        # The clone renamed after a configure that its old path made CMake refuse: CMake would stop
+        # at once on the cache that ties the tree to the old path. A tree of this path stays.
+        for made_at, started_over in (("/elsewhere/R&D #2/build-asan", True), (None, False)):
+            with self.subTest(made_at=made_at):
+                tree = os.path.join(self.clone, "build-asan")
+                with open(os.path.join(tree, "CMakeCache.txt"), "w") as f:
+                    f.write("CMAKE_CACHEFILE_DIR:INTERNAL=%s\n" % (made_at or os.path.realpath(tree)))
+                done = self.run_in_clone(["tools/test.sh", "-R", "present"])
+                said = "build-asan was made by a configure at %s: starting it over\n" % made_at
+                if started_over:
+                    self.assertIn(said, done.stderr)
+                    # The stand-in cmake makes no tree again: ctest finds none.
+                    self.assertFalse(os.path.exists(tree))
+                    self.assertNotEqual(done.returncode, 0)
+                    os.mkdir(tree)
+                    with open(os.path.join(tree, "CTestTestfile.cmake"), "w") as f:
+                        f.write('add_test(present_entry "/bin/sh" "-c" "echo ran >> ran")\n')
+                else:
+                    self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                    self.assertNotIn("starting it over", done.stderr)
+                    self.assertTrue(os.path.exists(os.path.join(tree, "CMakeCache.txt")))
 
     def test_check_sh_and_tsan_sh_refuse_arguments_saying_how_to_run_some_tests_of_their_tree(self):
         for script, tree in (("check.sh", "build-check"), ("tsan.sh", "build-tsan")):
