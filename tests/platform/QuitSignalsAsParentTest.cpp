@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <map>
@@ -462,10 +463,11 @@ std::pair<std::string, std::string> runGoldenDiffStep(const harness::ProgramOpti
 }  // namespace
 
 TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
-    // golden-diff/ must hold the pictures of the run that left them alone: one entry empties it and
-    // every other one waits for it, under ctest -R too. A folder that cannot be emptied must hold up
-    // no entry, yet not go unseen: the emptying passes, and an entry that ctest runs after all the
-    // others fails, naming the folder and the cause in one line.
+    // golden-diff/ must hold the pictures of the run that left them alone: one entry moves it aside
+    // and every other one waits for it, under ctest -R too. An earlier run's pictures that cannot be
+    // removed must hold up no entry, yet not go unseen: the emptying passes, and an entry that ctest
+    // runs after all the others fails, naming what is left and the cause in one line, every time it
+    // runs while they are there.
     std::vector<Entry> entries;
     ASSERT_NO_FATAL_FAILURE(listEntries(entries));
     const auto has = [](const Entry& entry, const char* property, const char* value) {
@@ -498,13 +500,25 @@ TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
     ASSERT_TRUE(names(emptying)) << emptying.name << " does not name " << tree;
     ASSERT_TRUE(names(report)) << report.name << " does not name " << tree;
 
-    // The folder that cannot be emptied holds a folder its user may not write in. Root may write
-    // anywhere (CI runs as root): there the emptying runs without root's override of permissions
-    // (CAP_DAC_OVERRIDE, and CAP_FOWNER, which would let it change them), as the pictures' owner
-    // that root is not. It cannot run as another user instead: the test's folder is in its session
-    // folder, which no other user may enter.
+    // What cannot be removed is a folder its user may not write in. Root may write anywhere (CI runs
+    // as root): there the steps run without root's override of permissions (CAP_DAC_OVERRIDE, and
+    // CAP_FOWNER, which would let it change them), as the pictures' owner that root is not. They
+    // cannot run as another user instead: the test's folder is in its session folder, which no other
+    // user may enter. The build folder's path holds brackets, as a contributor's may, which a glob of
+    // it must not read as a set.
     const bool asRoot = geteuid() == 0;
     const std::optional<std::filesystem::path> setpriv = harness::findProgram("setpriv");
+    const auto asOwner = [&](harness::ProgramOptions options) {
+        if (asRoot) {
+            options.arguments.insert(options.arguments.begin(),
+                                     {"--bounding-set=-dac_override,-fowner", "--", options.executable.string()});
+            options.executable = *setpriv;
+        }
+        return options;
+    };
+    if (asRoot) {
+        ASSERT_TRUE(setpriv) << "setpriv (util-linux) is not installed";
+    }
     struct Case {
         const char* what;
         bool locked;  // golden-diff/left may not be written in
@@ -512,55 +526,56 @@ TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
     for (const Case& c : {Case{"pictures of an earlier run", false}, Case{"a folder that may not be emptied", true}}) {
         SCOPED_TRACE(c.what);
         harness::ScopedDirectory work;
-        const std::filesystem::path folder = work.path() / "golden-diff";
+        const std::filesystem::path build = work.path() / "build [2026]";
+        const std::filesystem::path folder = build / "golden-diff";
         std::filesystem::create_directories(folder / "left");
-        work.write("golden-diff/left/earlier-run.png", "a picture");
-        work.write("golden-diff/earlier-run.png", "a picture");
-        // Writable again at the end, so that the test's folder goes whatever became of the case.
+        work.write("build [2026]/golden-diff/left/earlier-run.png", "a picture");
+        work.write("build [2026]/golden-diff/earlier-run.png", "a picture");
+        // Every folder writable again at the end, so that the test's folder goes whatever became of
+        // the case.
+        const auto unlock = [&] {
+            std::error_code ignored;
+            for (auto it = std::filesystem::recursive_directory_iterator(work.path(), ignored);
+                 it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+                if (it->is_directory(ignored))
+                    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                                 std::filesystem::perm_options::add, ignored);
+        };
         struct Unlock {
-            std::filesystem::path left;
-            ~Unlock() {
-                std::error_code ignored;
-                std::filesystem::permissions(left, std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ignored);
-            }
-        } unlock{folder / "left"};
-        harness::ProgramOptions empty = goldenDiffCommand(emptying, work.path());
-        if (c.locked) {
+            std::function<void()> unlock;
+            ~Unlock() { unlock(); }
+        } unlocking{unlock};
+        if (c.locked)
             std::filesystem::permissions(folder / "left", std::filesystem::perms::owner_write,
                                          std::filesystem::perm_options::remove);
-            if (asRoot) {
-                ASSERT_TRUE(setpriv) << "setpriv (util-linux) is not installed";
-                empty.arguments.insert(empty.arguments.begin(),
-                                       {"--bounding-set=-dac_override,-fowner", "--", empty.executable.string()});
-                empty.executable = *setpriv;
-            }
-        }
+        const harness::ProgramOptions empty = asOwner(goldenDiffCommand(emptying, build));
+        const harness::ProgramOptions reportStep = asOwner(goldenDiffCommand(report, build));
 
         const auto [emptied, emptyingSaid] = runGoldenDiffStep(empty);
         EXPECT_EQ(emptied, "exit code 0") << emptyingSaid;
         EXPECT_EQ(emptyingSaid, "");
-        EXPECT_EQ(!std::filesystem::exists(folder) || std::filesystem::is_empty(folder), !c.locked);
-        const auto [reported, reportSaid] = runGoldenDiffStep(goldenDiffCommand(report, work.path()));
-        if (!c.locked) {
-            EXPECT_EQ(reported, "exit code 0") << reportSaid;
-        } else {
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder the run's entries write in is not new";
+        const auto [reported, reportSaid] = runGoldenDiffStep(reportStep);
+        if (c.locked) {
             EXPECT_NE(reported, "exit code 0") << reportSaid;
             std::vector<std::string> naming;
             std::istringstream lines(reportSaid);
             for (std::string line; std::getline(lines, line);)
                 if (line.find(folder.string()) != std::string::npos) naming.push_back(line);
             ASSERT_EQ(naming.size(), 1u) << reportSaid;
-            EXPECT_NE(naming.front().find("Permission denied"), std::string::npos) << naming.front();
-            // Said once: the next report passes.
-            const auto [again, againSaid] = runGoldenDiffStep(goldenDiffCommand(report, work.path()));
-            EXPECT_EQ(again, "exit code 0") << againSaid;
+            EXPECT_NE(naming.front().find("earlier-run.png': Permission denied"), std::string::npos) << naming.front();
+            // Run again alone, as ctest --rerun-failed runs it, it fails again while the picture
+            // is there, and passes once it can go.
+            const auto [again, againSaid] = runGoldenDiffStep(reportStep);
+            EXPECT_NE(again, "exit code 0") << againSaid;
+            unlock();
+            const auto [unlocked, unlockedSaid] = runGoldenDiffStep(reportStep);
+            EXPECT_EQ(unlocked, "exit code 0") << unlockedSaid;
+        } else {
+            EXPECT_EQ(reported, "exit code 0") << reportSaid;
         }
-        // Nothing of either step stays beside the folder.
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(work.path()))
-            if (entry.path() != folder) left.push_back(entry.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string>{});
+        // Nothing of either step stays in the build folder.
+        EXPECT_TRUE(std::filesystem::is_empty(build));
     }
 }
 
