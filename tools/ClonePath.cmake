@@ -15,8 +15,14 @@ endfunction()
 
 # A build folder whose cache a refused configure wrote at another path (the clone renamed since):
 # CMake has already said that the cache "is different", in words that do not say what to do.
+# (The same folder reached through another path, a link's, is no stale cache: CMake takes it.)
 function(tessalines_refuse_stale_cache)
-  if(DEFINED CACHE{CMAKE_CACHEFILE_DIR} AND NOT "$CACHE{CMAKE_CACHEFILE_DIR}" STREQUAL CMAKE_BINARY_DIR)
+  if(NOT DEFINED CACHE{CMAKE_CACHEFILE_DIR})
+    return()
+  endif()
+  file(REAL_PATH "$CACHE{CMAKE_CACHEFILE_DIR}" made)
+  file(REAL_PATH "${CMAKE_BINARY_DIR}" now)
+  if(NOT made STREQUAL now)
     message(FATAL_ERROR "The build folder \"${CMAKE_BINARY_DIR}\" was made by a configure at "
                         "\"$CACHE{CMAKE_CACHEFILE_DIR}\": remove \"${CMAKE_BINARY_DIR}\" and configure again.")
   endif()

@@ -26,7 +26,7 @@ claim_build_folder() {
   # moved) would stop CMake at once: it is started over.
   local made
   made=$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$folder/CMakeCache.txt" 2>/dev/null) || :
-  if [[ -n "$made" && "$made" != "$(pwd -P)/$folder" ]]; then
+  if [[ -n "$made" && ! "$made" -ef "$folder" ]]; then
     echo "$folder was made by a configure at $made: starting it over" >&2
     rm -rf -- "$folder"
   fi

@@ -459,8 +459,9 @@ class ARefusedFolderRenamed(unittest.TestCase):
                         "project(renamed NONE)\n" % os.path.join(TOOLS, "ClonePath.cmake"))
 
             def configure(clone):
-                return subprocess.run(["cmake", "-S", ".", "-B", "build"], cwd=clone, capture_output=True, text=True,
-                                      timeout=patience())
+                # PWD as a shell sets it, which CMake reads for the path of the folder.
+                return subprocess.run(["cmake", "-S", ".", "-B", "build"], cwd=clone, env=dict(os.environ, PWD=clone),
+                                      capture_output=True, text=True, timeout=patience())
 
             done = configure(refused)
             self.assertNotEqual(done.returncode, 0)
@@ -472,6 +473,14 @@ class ARefusedFolderRenamed(unittest.TestCase):
             self.assertNotEqual(done.returncode, 0)
             self.assertIn('remove "%s/build" and configure again' % renamed, said)
             shutil.rmtree(os.path.join(renamed, "build"))
+            done = configure(renamed)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            # The same folder reached through a link is the same build folder, for CMake as for the
+            # check.
+            link = os.path.join(folder, "link")
+            os.symlink(renamed, link)
+            done = configure(link)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
             done = configure(renamed)
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
@@ -532,7 +541,11 @@ class TheScripts(unittest.TestCase):
     def test_a_tree_configured_at_another_path_is_started_over_saying_so(self):
         # The clone renamed after a configure that its old path made CMake refuse: CMake would stop
         # at once on the cache that ties the tree to the old path. A tree of this path stays.
-        for made_at, started_over in (("/elsewhere/R&D #2/build-asan", True), (None, False)):
+        link = os.path.join(os.path.dirname(self.clone), "link-" + os.path.basename(self.clone))
+        os.symlink(self.clone, link)
+        self.addCleanup(os.remove, link)
+        for made_at, started_over in (("/elsewhere/R&D #2/build-asan", True), (None, False),
+                                      (os.path.join(link, "build-asan"), False)):
             with self.subTest(made_at=made_at):
                 tree = os.path.join(self.clone, "build-asan")
                 with open(os.path.join(tree, "CMakeCache.txt"), "w") as f:
