@@ -8,9 +8,10 @@
 # configure would stop on CMake's own "is different than the directory" and "does not match the
 # source" errors. Without the source folder in the cache the second is not raised, and the configure
 # gets as far as tessalines_refuse_stale_cache(), which names the folder to remove.
-function(tessalines_refuse)
+# The text is one argument, quoted: a path's semicolon would otherwise split it.
+function(tessalines_refuse text)
   unset(CMAKE_HOME_DIRECTORY CACHE)
-  message(FATAL_ERROR ${ARGV})
+  message(FATAL_ERROR "${text}")
 endfunction()
 
 # A build folder whose cache a refused configure wrote at another path (the clone renamed since):
@@ -34,8 +35,7 @@ function(tessalines_refuse_in_paths character name why)
   foreach(folder IN ITEMS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
     string(FIND "${folder}" "${character}" at)
     if(at GREATER_EQUAL 0)
-      tessalines_refuse("The path \"${folder}\" holds ${name}: ${why}. Clone (or build) in a folder "
-                        "whose path holds none (README.md, \"Testing\").")
+      tessalines_refuse("The path \"${folder}\" holds ${name}: ${why}. Clone (or build) in a folder whose path holds none (README.md, \"Testing\").")
     endif()
   endforeach()
 endfunction()
@@ -52,11 +52,12 @@ function(tessalines_refuse_unbalanced_brackets)
     string(LENGTH "${opening}" opening)
     string(LENGTH "${closing}" closing)
     if(NOT opening EQUAL closing)
-      tessalines_refuse("The path \"${folder}\" holds ${opening} opening square bracket(s) ([) and "
-                          "${closing} closing one(s) (]): CMake's lists count square brackets, and past one "
-                          "without its pair their semicolons no longer separate items, so its check of the "
-                          "compiler loses the machine's library folders. Clone (or build) in a folder whose "
-                          "path holds its brackets in pairs, or none (README.md, \"Testing\").")
+      string(CONCAT text "The path \"${folder}\" holds ${opening} opening square bracket(s) ([) and "
+                    "${closing} closing one(s) (]): CMake's lists count square brackets, and past one "
+                    "without its pair their semicolons no longer separate items, so its check of the "
+                    "compiler loses the machine's library folders. Clone (or build) in a folder whose "
+                    "path holds its brackets in pairs, or none (README.md, \"Testing\").")
+      tessalines_refuse("${text}")
     endif()
   endforeach()
 endfunction()
