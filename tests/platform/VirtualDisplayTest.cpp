@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -110,6 +111,9 @@ struct HeldRange {
     bool starts;
     // In errorOutput(), when it does not start.
     std::vector<std::string> said;
+    // The first holder that the display did not leave as it found it; empty when it left them all.
+    // Null where it may take one back.
+    std::string (*changed)() = nullptr;
 };
 
 namespace {
@@ -132,6 +136,67 @@ bool leftBehindOfAnotherUser() {
     return true;
 }
 
+bool lockFile(int number) {
+    return static_cast<bool>(std::ofstream("/tmp/.X" + std::to_string(number) + "-lock") << "      4242\n");
+}
+
+// Files of its user's that no server left: they are no sockets, and may be anything of the user's.
+bool regularFilesOfItsUser() {
+    for (int n = VirtualDisplay::FIRST_NUMBER; n <= VirtualDisplay::LAST_NUMBER; ++n)
+        if (!(std::ofstream(socketFile(n)) << "not a socket\n")) return false;
+    return true;
+}
+
+std::string regularFileChanged() {
+    for (int n = VirtualDisplay::FIRST_NUMBER; n <= VirtualDisplay::LAST_NUMBER; ++n) {
+        struct stat file {};
+        if (lstat(socketFile(n).c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return socketFile(n);
+    }
+    return "";
+}
+
+// A connection to the number's socket file made without blocking; -1, with errno saying why, when
+// none was made.
+int connectedWithoutBlocking(int number) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    const harness::UnixAddress file = harness::fileAddress(socketFile(number));
+    if (connect(fd, file.get(), file.length) == 0) return fd;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+// A server listening on the number's file whose queue of connections waiting to be accepted is full,
+// as a busy one's may be: a connection made without blocking meets EAGAIN, not a refusal. The
+// connections that fill it stay open, with nobody accepting them.
+bool busyServer(int number) {
+    const int listener = harness::boundSocket(harness::fileAddress(socketFile(number)), false);
+    if (listener < 0 || listen(listener, 0) != 0) return false;
+    for (int queued = 0; queued < 64; ++queued)
+        if (connectedWithoutBlocking(number) < 0) return errno == EAGAIN;
+    return false;
+}
+
+// The first few numbers held by busy servers; the rest by lock files, which take no descriptors as
+// each busy server takes two.
+constexpr int BUSY = 4;
+bool busyServersAndLockFiles() {
+    for (int n = VirtualDisplay::FIRST_NUMBER; n <= VirtualDisplay::LAST_NUMBER; ++n)
+        if (!(n < VirtualDisplay::FIRST_NUMBER + BUSY ? busyServer(n) : lockFile(n))) return false;
+    return true;
+}
+
+std::string busyServerChanged() {
+    for (int n = VirtualDisplay::FIRST_NUMBER; n < VirtualDisplay::FIRST_NUMBER + BUSY; ++n) {
+        const int fd = connectedWithoutBlocking(n);
+        if (fd >= 0) close(fd);
+        if (fd >= 0 || errno != EAGAIN) return socketFile(n);
+    }
+    return "";
+}
+
 // A quarter each: servers listening on the abstract name alone and on the file alone, claims of
 // other VirtualDisplays, and lock files.
 bool heldByServersClaimsAndLocks() {
@@ -150,7 +215,7 @@ bool heldByServersClaimsAndLocks() {
                     return false;
                 break;
             default:
-                if (!(std::ofstream("/tmp/.X" + number + "-lock") << "      4242\n")) return false;
+                if (!lockFile(n)) return false;
         }
     }
     return true;
@@ -169,6 +234,20 @@ const HeldRange HELD_RANGES[] = {
      true,
      false,
      {range(), "500 with a socket file that another user's server left", "first /tmp/.X11-unix/X200"}},
+    {"RegularFilesOfItsUser",
+     regularFilesOfItsUser,
+     false,
+     false,
+     {range(), "500 with a file in the socket's place that this user cannot tell left behind or remove",
+      "first /tmp/.X11-unix/X200"},
+     regularFileChanged},
+    {"BusyServersAndLockFiles",
+     busyServersAndLockFiles,
+     false,
+     false,
+     {range(), std::to_string(BUSY) + " held by running X servers", "first :200",
+      std::to_string(VirtualDisplay::LAST_NUMBER - VirtualDisplay::FIRST_NUMBER + 1 - BUSY) + " with a lock file"},
+     busyServerChanged},
 };
 
 }  // namespace
@@ -178,19 +257,25 @@ class VirtualDisplayWithEveryNumberHeld : public testing::TestWithParam<HeldRang
 TEST_P(VirtualDisplayWithEveryNumberHeld, StartsOnlyOnAFileItsUserLeftAndElseNamesTheRange) {
     // A number whose socket file its user's server left (killed outright, nothing listens on it) is
     // taken back: otherwise each kill takes one number for good, until the range runs out. Numbers
-    // held by running servers, claims, lock files or another user's files are passed over, and when
-    // none is left the failure says so, naming the range and what holds the numbers.
+    // held by running servers (busy ones among them, whose queue is full), claims, lock files,
+    // another user's files or files that are no sockets are passed over, and what holds them is left
+    // as it was; when none is left the failure says so, naming the range and what holds the numbers.
     const HeldRange& c = GetParam();
     if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
     if (c.needsRoot && !harness::mayGiveFilesTo(65534))
         GTEST_SKIP() << "only root (outside a user namespace) can make files of another user";
-    constexpr int STARTED = 0, NOT_STARTED = 1, NO_CLIENT = 2, NOT_HELD = 3;
+    constexpr int STARTED = 0, NOT_STARTED = 1, NO_CLIENT = 2, NOT_HELD = 3, HOLDER_CHANGED = 4;
     const harness::DisplayNamespacesEnd child = harness::inDisplayNamespaces([&c] {
         if (!c.hold()) {
             std::fprintf(stderr, "the numbers could not be held: %s\n", std::strerror(errno));
             return NOT_HELD;
         }
         VirtualDisplay display;
+        if (const std::string changed = c.changed ? c.changed() : ""; !changed.empty()) {
+            std::fprintf(stderr, "not left as it was: %s (the display %s)\n", changed.c_str(),
+                         display.name() ? ("started on " + *display.name()).c_str() : "did not start");
+            return HOLDER_CHANGED;
+        }
         if (!display.name()) {
             std::fputs(display.errorOutput().c_str(), stderr);
             return NOT_STARTED;
