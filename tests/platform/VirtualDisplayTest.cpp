@@ -33,6 +33,9 @@ namespace {
 
 std::string socketFile(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
 
+// The abstract name through which a VirtualDisplay claims a number.
+std::string claimName(int number) { return "tessalines-harness-display-" + std::to_string(number); }
+
 // What an X server killed outright leaves: its socket file, which nothing listens on.
 bool leftBehind(int number) {
     const int fd = harness::boundSocket(harness::fileAddress(socketFile(number)), false);
@@ -202,7 +205,6 @@ std::string busyServerChanged() {
 bool heldByServersClaimsAndLocks() {
     constexpr int QUARTER = (VirtualDisplay::LAST_NUMBER - VirtualDisplay::FIRST_NUMBER + 1) / 4;
     for (int n = VirtualDisplay::FIRST_NUMBER; n <= VirtualDisplay::LAST_NUMBER; ++n) {
-        const std::string number = std::to_string(n);
         switch ((n - VirtualDisplay::FIRST_NUMBER) / QUARTER) {
             case 0:
                 if (harness::boundSocket(harness::abstractAddress(socketFile(n)), true) < 0) return false;
@@ -211,8 +213,7 @@ bool heldByServersClaimsAndLocks() {
                 if (harness::boundSocket(harness::fileAddress(socketFile(n)), true) < 0) return false;
                 break;
             case 2:
-                if (harness::boundSocket(harness::abstractAddress("tessalines-harness-display-" + number), false) < 0)
-                    return false;
+                if (harness::boundSocket(harness::abstractAddress(claimName(n)), false) < 0) return false;
                 break;
             default:
                 if (!lockFile(n)) return false;
@@ -292,3 +293,114 @@ TEST_P(VirtualDisplayWithEveryNumberHeld, StartsOnlyOnAFileItsUserLeftAndElseNam
 
 INSTANTIATE_TEST_SUITE_P(, VirtualDisplayWithEveryNumberHeld, testing::ValuesIn(HELD_RANGES),
                          [](const testing::TestParamInfo<HeldRange>& info) { return info.param.name; });
+
+namespace {
+
+// What an X server starting on the number does up to its listen on the file: it binds the number's
+// abstract name (and gives up when that is taken), then replaces the file left there with its own.
+// Its sockets stay open until the process ends; false when the name was taken.
+bool anotherServerIsStarting(int number, int* file = nullptr) {
+    if (harness::boundSocket(harness::abstractAddress(socketFile(number)), true) < 0) return false;
+    unlink(socketFile(number).c_str());
+    const int bound = harness::boundSocket(harness::fileAddress(socketFile(number)), false);
+    if (file) *file = bound;
+    return true;
+}
+
+}  // namespace
+
+TEST(VirtualDisplay, JudgesASocketFileOnlyWhileTheNumberIsItsOwn) {
+    // A socket file that refuses connections is removed as a dead server's, but so would be the file
+    // of a server that is starting on the number, bound and not yet listened on. None can be starting
+    // there while the display holds the number's abstract name, which Xvfb binds first, and its
+    // claim, which another display takes first: it must hold both from before it looks at a file
+    // until it is done with it, as it takes a number and as it stops. Another server and another
+    // display try the number at the moment the file is judged, and must find it held.
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    const harness::DisplayNamespacesEnd child = harness::inDisplayNamespaces([] {
+        std::vector<int> judged;
+        std::vector<int> taken;      // by the other server, while a file there was judged
+        std::vector<int> claimable;  // by another display, meanwhile
+        auto othersTryTheNumber = [&](int number) {
+            judged.push_back(number);
+            const int claim = harness::boundSocket(harness::abstractAddress(claimName(number)), false);
+            if (claim >= 0) {
+                claimable.push_back(number);
+                close(claim);
+            }
+            // One other server at a time: it would take every number otherwise, and none be left.
+            if (taken.empty() && anotherServerIsStarting(number)) taken.push_back(number);
+        };
+        auto fault = [&](const char* when) {
+            for (int number : claimable)
+                std::fprintf(stderr, "%s, another display could claim :%d while the file there was judged\n", when,
+                             number);
+            for (int number : taken)
+                std::fprintf(stderr, "%s, another server took :%d while the file there was judged\n", when, number);
+            return !taken.empty() || !claimable.empty();
+        };
+        const int first = VirtualDisplay::FIRST_NUMBER;
+        if (!leftBehind(first)) {
+            std::fprintf(stderr, "no file could be left on :%d: %s\n", first, std::strerror(errno));
+            return 1;
+        }
+        VirtualDisplay display("640x480x24", othersTryTheNumber);
+        if (!display.name()) {
+            std::fprintf(stderr, "did not start: %s\n", display.errorOutput().c_str());
+            return 1;
+        }
+        if (std::find(judged.begin(), judged.end(), first) == judged.end()) {
+            std::fprintf(stderr, "the file left on :%d was never judged\n", first);
+            return 1;
+        }
+        if (fault("as the display took a number")) return 1;
+        judged.clear();
+        const int number = std::stoi(display.name()->substr(1));
+        display.stop();
+        if (std::find(judged.begin(), judged.end(), number) == judged.end()) {
+            std::fprintf(stderr, "its file was never judged as it stopped\n");
+            return 1;
+        }
+        return fault("as the display stopped") ? 1 : 0;
+    });
+    if (child.unavailable) GTEST_SKIP() << *child.unavailable;
+    EXPECT_EQ(harness::ProgramProcess::describe(child.status), "exit code 0") << child.output;
+}
+
+TEST(VirtualDisplay, StopLeavesTheFileOfAServerThatTookTheNumberOnceItsOwnHadEnded) {
+    // The claim keeps the harness's displays off a display's number, not the servers of other
+    // programs: one may take the number once the display's server has ended, before stop() binds the
+    // number's name. A server killed after the grace leaves its file, which stop() removes, but only
+    // with that name bound: else the file may be the new server's, bound and not yet listened on. The
+    // test kills the server itself and leaves the other one in that state before it calls stop().
+    if (!VirtualDisplay::available()) GTEST_SKIP() << "Xvfb is not installed";
+    const harness::DisplayNamespacesEnd child = harness::inDisplayNamespaces([] {
+        VirtualDisplay display;
+        if (!display.name()) {
+            std::fprintf(stderr, "did not start: %s\n", display.errorOutput().c_str());
+            return 1;
+        }
+        const int number = std::stoi(display.name()->substr(1));
+        if (kill(display.pid(), SIGKILL) != 0 || !harness::endsUnreaped(display.pid(), harness::PATIENCE)) {
+            std::fprintf(stderr, "its server did not end\n");
+            return 1;
+        }
+        int file = -1;
+        if (!anotherServerIsStarting(number, &file) || file < 0) {
+            std::fprintf(stderr, "no other server could take :%d: %s\n", number, std::strerror(errno));
+            return 1;
+        }
+        display.stop();
+        // Listening now, the other server takes connections through its file, unless it was removed.
+        const int client = listen(file, 1) == 0 ? connectedWithoutBlocking(number) : -1;
+        if (client < 0) {
+            std::fprintf(stderr, "the server that took :%d takes no connection through its file: %s\n", number,
+                         std::strerror(errno));
+            return 1;
+        }
+        close(client);
+        return 0;
+    });
+    if (child.unavailable) GTEST_SKIP() << *child.unavailable;
+    EXPECT_EQ(harness::ProgramProcess::describe(child.status), "exit code 0") << child.output;
+}
