@@ -79,8 +79,16 @@ Answer connectTo(const std::string& path) {
 // is removed, and the number is free (Xvfb would replace it all the same); else each such file
 // would keep its number until the temporary folder is emptied, and on a machine that stays up for
 // weeks the range would run out. Another user's may not be replaced in the sticky folder, nor
-// removed. Called with the number's abstract name bound, so that no X server takes the number
-// meanwhile: every server binds that name before it makes its file.
+// removed. Called with the number's abstract name bound, so that no X server of this network
+// namespace takes the number meanwhile and has its file, bound but not yet listened on, taken for a
+// dead one's: Xvfb binds that name before it makes its file, and gives up when the name is taken.
+// Abstract names are per network namespace, though, and a server in another one that shares
+// /tmp/.X11-unix (a container given the host's /tmp) binds a name of its own, which this one does
+// not keep off. Against such a server this relies on its lock file, which Xvfb makes before its
+// sockets and heldBy() looks for first, and on the connection, which a server listening on the file
+// accepts. The file of such a server of this user's is removed, then, when judged between its bind
+// and its listen, if the server makes no lock file (-nolock, as the harness's own) or made it after
+// heldBy() looked: nothing here keeps that moment off.
 Held socketFileHolds(int number, const VirtualDisplay::BeforeJudging& beforeJudging) {
     if (beforeJudging) beforeJudging(number);
     const std::string path = socketName(number);
