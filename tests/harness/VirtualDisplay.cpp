@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #if defined(TESSALINES_X11)
 #include <X11/Xlib.h>
@@ -78,9 +79,18 @@ Answer connectTo(const std::string& path) {
 // is removed, and the number is free (Xvfb would replace it all the same); else each such file
 // would keep its number until the temporary folder is emptied, and on a machine that stays up for
 // weeks the range would run out. Another user's may not be replaced in the sticky folder, nor
-// removed. Called with the number's abstract name bound, so that no X server takes the number
-// meanwhile: every server binds that name before it makes its file.
-Held socketFileHolds(int number) {
+// removed. Called with the number's abstract name bound, so that no X server of this network
+// namespace takes the number meanwhile and has its file, bound but not yet listened on, taken for a
+// dead one's: Xvfb binds that name before it makes its file, and gives up when the name is taken.
+// Abstract names are per network namespace, though, and a server in another one that shares
+// /tmp/.X11-unix (a container given the host's /tmp) binds a name of its own, which this one does
+// not keep off. Against such a server this relies on its lock file, which Xvfb makes before its
+// sockets and heldBy() looks for first, and on the connection, which a server listening on the file
+// accepts. The file of such a server of this user's is removed, then, when judged between its bind
+// and its listen, if the server makes no lock file (-nolock, as the harness's own) or made it after
+// heldBy() looked: nothing here keeps that moment off.
+Held socketFileHolds(int number, const VirtualDisplay::BeforeJudging& beforeJudging) {
+    if (beforeJudging) beforeJudging(number);
     const std::string path = socketName(number);
     struct stat file {};
     if (lstat(path.c_str(), &file) != 0) return errno == ENOENT ? Held::No : Held::ByAnotherFile;
@@ -101,11 +111,12 @@ Held socketFileHolds(int number) {
 
 // Why an X server, of any kind, keeps the number from a new one, or Held::No: its socket's abstract
 // name, its socket file or its lock file.
-Held heldBy(int number) {
+Held heldBy(int number, const VirtualDisplay::BeforeJudging& beforeJudging) {
     const int name = boundTo(socketName(number));
     if (name < 0) return Held::ByAServer;
     std::error_code error;
-    const Held held = std::filesystem::exists(lockName(number), error) ? Held::ByALockFile : socketFileHolds(number);
+    const Held held =
+        std::filesystem::exists(lockName(number), error) ? Held::ByALockFile : socketFileHolds(number, beforeJudging);
     close(name);
     return held;
 }
@@ -172,7 +183,8 @@ constexpr std::chrono::seconds GRACE{2};
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(const std::string& screen) {
+VirtualDisplay::VirtualDisplay(const std::string& screen, BeforeJudging beforeJudging)
+    : _beforeJudging(std::move(beforeJudging)) {
     // A number is claimed before its server starts and stays claimed until this object goes, through
     // a name of the harness's own that every VirtualDisplay, in any test program, tries to bind
     // first: a server that picked the lowest free number itself would take the number of a server
@@ -186,7 +198,7 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
             passedOver.add(Held::Claimed, number);
             continue;
         }
-        Held held = heldBy(number);
+        Held held = heldBy(number, _beforeJudging);
         if (held == Held::No) {
             const Start start = startServer(number, screen);
             if (start == Start::Started) {
@@ -263,7 +275,7 @@ VirtualDisplay::Start VirtualDisplay::startServer(int number, const std::string&
         // and its start, or it cannot start at all.
         if (waitpid(_pid, nullptr, WNOHANG) == _pid) {
             _pid = -1;
-            return heldBy(number) != Held::No ? Start::Taken : Start::Failed;
+            return heldBy(number, _beforeJudging) != Held::No ? Start::Taken : Start::Failed;
         }
         return Start::Failed;
     }
@@ -303,7 +315,7 @@ void VirtualDisplay::stop() {
     const int number = std::stoi(_name->substr(1));
     _reservation = boundTo(socketName(number));
     // A server killed after the grace left its socket file.
-    if (_reservation >= 0) socketFileHolds(number);
+    if (_reservation >= 0) socketFileHolds(number, _beforeJudging);
 }
 
 VirtualDisplay::~VirtualDisplay() {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +26,13 @@ public:
     static constexpr int FIRST_NUMBER = 200;
     static constexpr int LAST_NUMBER = 699;
 
+    // For the tests of how a socket file left on a number is judged: called with the number just
+    // before the file there is judged (and removed, when a server of this user left it), the moment
+    // that another server starting on the number must not meet. Empty but in those tests.
+    using BeforeJudging = std::function<void(int number)>;
+
     // screen is Xvfb's "WIDTHxHEIGHTxDEPTH" of its one screen.
-    explicit VirtualDisplay(const std::string& screen = "640x480x24");
+    explicit VirtualDisplay(const std::string& screen = "640x480x24", BeforeJudging beforeJudging = {});
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -51,6 +57,7 @@ private:
     enum class Start { Started, Taken, Failed };  // Taken: another server has the number
     Start startServer(int number, const std::string& screen);
 
+    BeforeJudging _beforeJudging;
     pid_t _pid = -1;
     int _claim = -1;        // the socket that keeps the number from the other VirtualDisplays
     int _reservation = -1;  // once stopped, the one that keeps it from servers of other programs
