@@ -504,8 +504,8 @@ TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
     // as root): there the steps run without root's override of permissions (CAP_DAC_OVERRIDE, and
     // CAP_FOWNER, which would let it change them), as the pictures' owner that root is not. They
     // cannot run as another user instead: the test's folder is in its session folder, which no other
-    // user may enter. The build folder's path holds brackets, as a contributor's may, which a glob of
-    // it must not read as a set.
+    // user may enter. The build folder's path is a contributor's: brackets, which a glob of it must
+    // not read as a set, and an accented letter and a quote, which rm's messages quote for a shell.
     const bool asRoot = geteuid() == 0;
     const std::optional<std::filesystem::path> setpriv = harness::findProgram("setpriv");
     const auto asOwner = [&](harness::ProgramOptions options) {
@@ -526,11 +526,11 @@ TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
     for (const Case& c : {Case{"pictures of an earlier run", false}, Case{"a folder that may not be emptied", true}}) {
         SCOPED_TRACE(c.what);
         harness::ScopedDirectory work;
-        const std::filesystem::path build = work.path() / "build [2026]";
+        const std::filesystem::path build = work.path() / "build d'été [2026]";
         const std::filesystem::path folder = build / "golden-diff";
         std::filesystem::create_directories(folder / "left");
-        work.write("build [2026]/golden-diff/left/earlier-run.png", "a picture");
-        work.write("build [2026]/golden-diff/earlier-run.png", "a picture");
+        work.write("build d'été [2026]/golden-diff/left/earlier-run.png", "a picture");
+        work.write("build d'été [2026]/golden-diff/earlier-run.png", "a picture");
         // Every folder writable again at the end, so that the test's folder goes whatever became of
         // the case.
         const auto unlock = [&] {
@@ -563,7 +563,8 @@ TEST(CtestEntries, GoldenDiffIsEmptiedBeforeAnyOtherEntryRuns) {
             for (std::string line; std::getline(lines, line);)
                 if (line.find(folder.string()) != std::string::npos) naming.push_back(line);
             ASSERT_EQ(naming.size(), 1u) << reportSaid;
-            EXPECT_NE(naming.front().find("earlier-run.png': Permission denied"), std::string::npos) << naming.front();
+            EXPECT_NE(naming.front().find("/left/earlier-run.png: Permission denied"), std::string::npos)
+                << naming.front();
             // Run again alone, as ctest --rerun-failed runs it, it fails again while the picture
             // is there, and passes once it can go.
             const auto [again, againSaid] = runGoldenDiffStep(reportStep);

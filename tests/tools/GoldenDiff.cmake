@@ -23,13 +23,25 @@ function(remove_the_earlier out)
   # the launcher, as every program a check runs (docs/TESTING.md, "Quit signals").
   execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} rm -rf -- ${earlier} RESULT_VARIABLE result ERROR_VARIABLE error)
   if(NOT result EQUAL 0)
-    # rm names each entry it could not remove: the first one and its cause are enough to act on.
+    # rm names each entry it could not remove, but quoted for a shell (an accented letter as
+    # $'\303\251'): its cause is taken from it, and the first thing left is named as it is.
     string(REGEX REPLACE "\n.*" "" cause "${error}")
-    string(REGEX REPLACE "^rm: " "" cause "${cause}")
+    string(REGEX REPLACE ".*: " "" cause "${cause}")
     if(cause STREQUAL "")
       set(cause "rm ended with ${result}")
     endif()
-    set(${out} "${cause}" PARENT_SCOPE)
+    set(first "${earlier}")
+    list(GET first 0 first)
+    foreach(folder IN LISTS earlier)
+      tessalines_glob_folder(pattern "${folder}")
+      file(GLOB_RECURSE left LIST_DIRECTORIES false "${pattern}/*")
+      if(left)
+        list(SORT left)
+        list(GET left 0 first)
+        break()
+      endif()
+    endforeach()
+    set(${out} "${first}: ${cause}" PARENT_SCOPE)
   endif()
 endfunction()
 
