@@ -1,5 +1,6 @@
 // The launcher that every ctest entry starts through (tests/programs/QuitSignalsAsParent.c), and the
 // suite's entries themselves, tried in the platform's program, the quickest to start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -794,13 +795,15 @@ TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRu
     // ctest under nohup starts it, and its process group is hung up again and again while it runs.
     // The launcher itself starts with SIGHUP ignored already: its first moments, which nothing
     // covers under ctest, are not what this tries. The check works in a folder of its own, not its
-    // entry's, which the suite may be running at the same time; clone_paths runs the builds of one
-    // folder only, which start ninja a dozen times.
+    // entry's, which the suite may be running at the same time; clone_paths runs the cases of two
+    // folders only: the builds of one, which start ninja a dozen times, and the configures that a
+    // refused name stops.
     std::vector<Entry> entries;
     ASSERT_NO_FATAL_FAILURE(listEntries(entries));
     harness::IgnoredSignals nohup({SIGHUP});
-    const std::map<std::string, std::vector<std::string>> checks = {
-        {"make_manifest_format", {}}, {"public_headers_check.clean", {}}, {"clone_paths", {"-DONLY=single'quote"}}};
+    const std::map<std::string, std::vector<std::string>> checks = {{"make_manifest_format", {}},
+                                                                    {"public_headers_check.clean", {}},
+                                                                    {"clone_paths", {"-DONLY=single'quote;pipe|"}}};
     for (const auto& [name, added] : checks) {
         SCOPED_TRACE(name);
         const auto entry =
@@ -818,17 +821,28 @@ TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRu
         }
         options.ignoredSignals = {SIGHUP};
         options.output = harness::ProgramOptions::Output::Captured;
-        harness::ProgramProcess check(options);
-        ASSERT_TRUE(check.started());
-        const pid_t group = check.pid();
+        // The stream starts with the check, whose first steps take a few milliseconds (clone_paths
+        // begins with its refused names): the process that sends it, a copy of this test program
+        // that takes longer than that to make, is made first and waits for the check's group.
+        int go[2];
+        ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
         const pid_t hangingUp = harness::forkOnItsOwn();
         if (hangingUp == 0) {
+            close(go[1]);
+            pid_t group = 0;
+            if (read(go[0], &group, sizeof group) != sizeof group) _exit(0);
             for (;;) kill(-group, SIGHUP);
         }
-        const bool ended = harness::endsUnreaped(group, harness::PATIENCE);
+        close(go[0]);
+        harness::ProgramProcess check(options);
+        const pid_t group = check.pid();
+        const bool streaming = check.started() && write(go[1], &group, sizeof group) == sizeof group;
+        close(go[1]);
+        const bool ended = streaming && harness::endsUnreaped(group, harness::PATIENCE);
         if (hangingUp > 0) harness::endAll({hangingUp});
-        const std::optional<int> status = check.waitFor(harness::PATIENCE);
         ASSERT_GT(hangingUp, 0);
+        ASSERT_TRUE(streaming);
+        const std::optional<int> status = check.waitFor(harness::PATIENCE);
         ASSERT_TRUE(ended && status) << "still running";
         EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << check.output() << check.errorOutput();
     }
