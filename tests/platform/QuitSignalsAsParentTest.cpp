@@ -1,5 +1,6 @@
 // The launcher that every ctest entry starts through (tests/programs/QuitSignalsAsParent.c), and the
 // suite's entries themselves, tried in the platform's program, the quickest to start.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,9 +38,11 @@ struct NamedSignal {
     int number;
     const char* name;
 };
-// The three the launcher passes on, and two it leaves alone.
-constexpr NamedSignal SIGNALS_LOOKED_AT[] = {
-    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}};
+// The three the launcher passes on, two it leaves alone, and three more that it takes for itself
+// with --own-group, which its command must start with as the launcher was given them.
+constexpr NamedSignal SIGNALS_LOOKED_AT[] = {{SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},
+                                             {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}, {SIGTSTP, "SIGTSTP"},
+                                             {SIGCHLD, "SIGCHLD"}, {SIGUSR1, "SIGUSR1"}};
 
 // The signals of SIGNALS_LOOKED_AT in a mask, "none" for none.
 std::string named(unsigned long long mask) {
@@ -98,6 +101,17 @@ TEST(QuitSignalsAsParent, TheCommandIgnoresTheQuitSignalsItsParentIgnoresAndNoOt
          {SIGHUP},
          {},
          {"--starts-others", "sh", "-c", "exec \"$0\" cat /proc/self/status", launcher},
+         false},
+        {"a command in a group of its own, under nohup",
+         {SIGHUP},
+         {},
+         {"--own-group", "cat", "/proc/self/status"},
+         false},
+        // A launcher that ignored SIGCHLD would never see its command end.
+        {"a command in a group of its own, the launcher started with SIGCHLD ignored",
+         {},
+         {SIGCHLD},
+         {"--own-group", "cat", "/proc/self/status"},
          false},
     };
     const unsigned long long quitSignals = maskOf({SIGINT, SIGTERM, SIGHUP});
@@ -174,30 +188,238 @@ TEST(QuitSignalsAsParent, ACommandItCannotRunEndsItWithTheShellsStatusAndItsName
               "quit_signals_as_parent: cannot run /nonexistent/program: No such file or directory\n");
 }
 
-TEST(QuitSignalsAsParent, OwnGroupEndsTheCommandWithSigtermWhenItsStarterEnds) {
-    // With --own-group the command leaves its starter's group, so the starter's end no longer
-    // reaches it through the group: it is tied to the starter by the parent-death signal instead,
-    // SIGTERM, which ninja takes to stop its compilers. The harness asks for SIGKILL at the end of
-    // the thread that starts a program, so the signal the command ends by tells which one held.
-    std::optional<harness::ProgramProcess> command;
-    std::thread starter([&] {
+namespace {
+
+// What the --own-group tests run in place of ninja: like ninja, the command takes each quit signal
+// whatever it was started ignoring (env puts them back to their defaults), and it runs a program in
+// turn, sleep, which stays in the command's process group.
+const std::vector<std::string> OWN_GROUP_COMMAND = {
+    "--own-group", "env", "--default-signal=INT,TERM,HUP", "sh", "-c", "sleep 3000; :",
+};
+
+// The state of a process as /proc shows it ('S' sleeping, 'T' stopped, 'Z' ended...); '?' once it is
+// gone.
+char stateOf(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    const auto name = stat.rfind(") ");
+    return name == std::string::npos || name + 2 >= stat.size() ? '?' : stat[name + 2];
+}
+
+// Whether the condition holds within harness::PATIENCE, looked at every millisecond.
+bool soon(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+struct OwnGroup {
+    pid_t command = -1;  // the launcher's child, which leads the command's group
+    pid_t sleep = -1;    // what the command started
+};
+
+// Kills what is left of the command's group when a test fails before the group has ended: the
+// launcher, killed, leaves it to the command, which does not end its sleep. Its number names no
+// other group while one of its processes is left.
+struct GroupEnd {
+    std::optional<OwnGroup>& group;
+    ~GroupEnd() {
+        if (group) kill(-group->command, SIGKILL);
+    }
+};
+
+// The command of OWN_GROUP_COMMAND that the launcher runs and its sleep, once both run: none when
+// they do not within harness::PATIENCE.
+std::optional<OwnGroup> runningOwnGroup(pid_t launcher) {
+    OwnGroup found;
+    const bool running = soon([&] {
+        const std::vector<pid_t> commands = harness::childrenOf(launcher);
+        if (commands.size() != 1) return false;
+        for (pid_t below : harness::childrenOf(commands.front())) {
+            std::ifstream name("/proc/" + std::to_string(below) + "/comm");
+            std::string comm;
+            if (std::getline(name, comm) && comm == "sleep") {
+                found = {commands.front(), below};
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!running) return std::nullopt;
+    return found;
+}
+
+}  // namespace
+
+TEST(QuitSignalsAsParent, TheCommandEndsWhenTheThreadThatStartedItEnds) {
+    // ctest ends by a SIGINT or a SIGTERM of its own without a word to its entries: each gets
+    // SIGTERM when the thread that started its launcher ends (the kernel's parent-death signal; the
+    // launcher's request replaces the harness's SIGKILL, so the signal tells which one came). A
+    // cmake script that starts others would, on SIGTERM, wait for the program it runs to end first,
+    // and that program is tied to the script, not to ctest: the script gets SIGKILL, as does a
+    // command that ignores SIGTERM.
+    struct Case {
+        const char* what;
+        std::vector<int> parentIgnores;
+        std::vector<std::string> arguments;
+        int endsBy;
+    };
+    const Case cases[] = {
+        {"a command", {}, {"sleep", "3000"}, SIGTERM},
+        {"a command that starts others", {}, {"--starts-others", "sleep", "3000"}, SIGKILL},
+        {"a command whose parent ignores SIGTERM", {SIGTERM}, {"sleep", "3000"}, SIGKILL},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        harness::IgnoredSignals ignored(test.parentIgnores);
+        std::optional<harness::ProgramProcess> command;
+        // The thread ends once the launcher has run the command, its request made.
+        std::thread([&] {
+            harness::ProgramOptions options;
+            options.executable = TESSALINES_QUIT_SIGNALS_AS_PARENT;
+            options.arguments = test.arguments;
+            options.ignoredSignals = test.parentIgnores;
+            command.emplace(options);
+            soon([&] {
+                std::ifstream name("/proc/" + std::to_string(command->pid()) + "/comm");
+                std::string comm;
+                return !command->started() || (std::getline(name, comm) && comm == "sleep");
+            });
+        }).join();
+        ASSERT_TRUE(command->started());
+        const std::optional<int> status = command->waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "still running after its starter ended";
+        EXPECT_EQ(harness::ProgramProcess::describe(*status), "killed by signal " + std::to_string(test.endsBy));
+    }
+}
+
+TEST(QuitSignalsAsParent, OwnGroupPassesTheQuitSignalsOnToTheCommandsGroupAndEndsAsTheCommandEnds) {
+    // With --own-group the command runs in a process group of its own, which no signal to the
+    // launcher's group reaches: the launcher passes each quit signal it does not ignore on to that
+    // group, as a terminal sends it, and ends by the signal that ended the command. One it ignores
+    // (SIGHUP under nohup) reaches none of the command's group, which takes it whatever it ignores.
+    struct Sent {
+        int number;
+        bool toTheGroup;  // to the launcher's process group, as a terminal sends it; else to it alone
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> parentIgnores;
+        std::vector<Sent> sent;  // in this order
+        int endsBy;
+    };
+    const Case cases[] = {
+        {"a Ctrl-C", {}, {{SIGINT, true}}, SIGINT},
+        {"a SIGTERM of the launcher alone", {}, {{SIGTERM, false}}, SIGTERM},
+        {"a hang-up", {}, {{SIGHUP, true}}, SIGHUP},
+        // Sent together, the hang-up would be taken first: the lower number of the two.
+        {"a hang-up under nohup, then a SIGTERM", {SIGHUP}, {{SIGHUP, true}, {SIGTERM, false}}, SIGTERM},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        harness::IgnoredSignals ignored(test.parentIgnores);
         harness::ProgramOptions options;
         options.executable = TESSALINES_QUIT_SIGNALS_AS_PARENT;
-        options.arguments = {"--own-group", "sleep", "3000"};
-        command.emplace(options);
-        // The thread ends once the launcher has made its request, as it has when it runs the command.
-        const auto deadline = std::chrono::steady_clock::now() + harness::PATIENCE;
-        while (command->started() && std::chrono::steady_clock::now() < deadline) {
-            std::ifstream name("/proc/" + std::to_string(command->pid()) + "/comm");
-            std::string comm;
-            if (std::getline(name, comm) && comm == "sleep") break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        options.arguments = OWN_GROUP_COMMAND;
+        options.ignoredSignals = test.parentIgnores;
+        harness::ProgramProcess launcher(options);
+        ASSERT_TRUE(launcher.started());
+        std::optional<OwnGroup> group = runningOwnGroup(launcher.pid());
+        const GroupEnd end{group};
+        ASSERT_TRUE(group) << "the command did not start its sleep: " << launcher.errorOutput();
+        EXPECT_EQ(getpgid(group->command), group->command) << "the command leads no group of its own";
+        EXPECT_EQ(getpgid(group->sleep), group->command);
+        for (const Sent& sent : test.sent) kill(sent.toTheGroup ? -launcher.pid() : launcher.pid(), sent.number);
+        const std::optional<int> status = launcher.waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "the launcher is still running";
+        EXPECT_EQ(harness::ProgramProcess::describe(*status), "killed by signal " + std::to_string(test.endsBy));
+        EXPECT_TRUE(harness::endsWithin(group->sleep, harness::PATIENCE)) << "what the command started runs on";
+    }
+}
+
+TEST(QuitSignalsAsParent, OwnGroupEndsTheCommandWhenItsStarterOrTheLauncherItselfEnds) {
+    // A check's cmake that is killed (by ctest's time limit, or at ctest's own end) says nothing to
+    // the programs it runs: the launcher ends the command's group with SIGTERM, which ninja takes to
+    // stop its compilers, when the thread that started it ends. Its request replaces the harness's
+    // SIGKILL, so the launcher's status tells which one came. Killed itself, the launcher can do
+    // nothing: the command gets SIGTERM from the kernel, and what the command started is left to
+    // it, as ninja ends its compilers.
+    struct Case {
+        const char* what;
+        bool starterEnds;          // else the launcher is killed
+        const char* launcherEnds;  // its wait status
+        const char* commandEnds;   // the command's, when the test adopts it; none when the launcher reaps it
+        bool itsSleepEnds;
+    };
+    const Case cases[] = {
+        {"its starter's thread ends", true, "killed by signal 15", nullptr, true},
+        {"the launcher is killed", false, "killed by signal 9", "killed by signal 15", false},
+    };
+    harness::AdoptOrphans adopt;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::optional<harness::ProgramProcess> launcher;
+        std::optional<OwnGroup> group;
+        const GroupEnd end{group};
+        const auto start = [&] {
+            harness::ProgramOptions options;
+            options.executable = TESSALINES_QUIT_SIGNALS_AS_PARENT;
+            options.arguments = OWN_GROUP_COMMAND;
+            launcher.emplace(options);
+            if (launcher->started()) group = runningOwnGroup(launcher->pid());
+        };
+        // The thread ends once the launcher runs the command, its request made.
+        if (test.starterEnds)
+            std::thread(start).join();
+        else
+            start();
+        ASSERT_TRUE(launcher->started());
+        ASSERT_TRUE(group) << "the command did not start its sleep: " << launcher->errorOutput();
+        if (!test.starterEnds) launcher->signal(SIGKILL);
+        const std::optional<int> status = launcher->waitFor(harness::PATIENCE);
+        ASSERT_TRUE(status) << "the launcher is still running";
+        EXPECT_EQ(harness::ProgramProcess::describe(*status), test.launcherEnds);
+        int commandStatus = 0;
+        EXPECT_TRUE(harness::endsWithin(group->command, harness::PATIENCE, &commandStatus)) << "the command runs on";
+        if (test.commandEnds) {
+            EXPECT_EQ(harness::ProgramProcess::describe(commandStatus), test.commandEnds);
         }
-    });
-    starter.join();
-    ASSERT_TRUE(command->started());
-    const std::optional<int> status = command->waitFor(harness::PATIENCE);
-    ASSERT_TRUE(status) << "still running after its starter ended";
+        if (test.itsSleepEnds) {
+            EXPECT_TRUE(harness::endsWithin(group->sleep, harness::PATIENCE)) << "what the command started runs on";
+        } else {
+            harness::endAll({group->sleep});  // adopted here once the command ended
+        }
+    }
+}
+
+TEST(QuitSignalsAsParent, OwnGroupStopsTheCommandsGroupWithItselfAndResumesIt) {
+    // A terminal's Ctrl-Z stops its foreground group, the launcher's, and `fg` or `bg` sends that
+    // group SIGCONT: the command's group, which neither reaches, stops and goes on with the launcher.
+    harness::ProgramOptions options;
+    options.executable = TESSALINES_QUIT_SIGNALS_AS_PARENT;
+    options.arguments = OWN_GROUP_COMMAND;
+    harness::ProgramProcess launcher(options);
+    ASSERT_TRUE(launcher.started());
+    std::optional<OwnGroup> group = runningOwnGroup(launcher.pid());
+    const GroupEnd end{group};
+    ASSERT_TRUE(group) << "the command did not start its sleep: " << launcher.errorOutput();
+    const std::vector<std::pair<const char*, pid_t>> processes = {
+        {"the launcher", launcher.pid()}, {"the command", group->command}, {"its sleep", group->sleep}};
+
+    kill(-launcher.pid(), SIGTSTP);
+    for (const auto& [name, pid] : processes)
+        EXPECT_TRUE(soon([&] { return stateOf(pid) == 'T'; })) << name << " ran on";
+    kill(-launcher.pid(), SIGCONT);
+    for (const auto& [name, pid] : processes)
+        EXPECT_TRUE(soon([&] { return stateOf(pid) != 'T'; })) << name << " stayed stopped";
+
+    launcher.signal(SIGTERM);
+    const std::optional<int> status = launcher.waitFor(harness::PATIENCE);
+    ASSERT_TRUE(status) << "the launcher is still running";
     EXPECT_EQ(harness::ProgramProcess::describe(*status), "killed by signal " + std::to_string(SIGTERM));
 }
 
@@ -588,13 +810,15 @@ TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRu
     // ctest under nohup starts it, and its process group is hung up again and again while it runs.
     // The launcher itself starts with SIGHUP ignored already: its first moments, which nothing
     // covers under ctest, are not what this tries. The check works in a folder of its own, not its
-    // entry's, which the suite may be running at the same time; clone_paths runs the builds of one
-    // folder only, which start ninja a dozen times.
+    // entry's, which the suite may be running at the same time; clone_paths runs the cases of two
+    // folders only: the builds of one, which start ninja a dozen times, and the configures that a
+    // refused name stops.
     std::vector<Entry> entries;
     ASSERT_NO_FATAL_FAILURE(listEntries(entries));
     harness::IgnoredSignals nohup({SIGHUP});
-    const std::map<std::string, std::vector<std::string>> checks = {
-        {"make_manifest_format", {}}, {"public_headers_check.clean", {}}, {"clone_paths", {"-DONLY=single'quote"}}};
+    const std::map<std::string, std::vector<std::string>> checks = {{"make_manifest_format", {}},
+                                                                    {"public_headers_check.clean", {}},
+                                                                    {"clone_paths", {"-DONLY=single'quote;pipe|"}}};
     for (const auto& [name, added] : checks) {
         SCOPED_TRACE(name);
         const auto entry =
@@ -612,17 +836,28 @@ TEST(QuitSignalsAsParent, AHangUpOfTheSuitesGroupUnderNohupEndsNoProgramACheckRu
         }
         options.ignoredSignals = {SIGHUP};
         options.output = harness::ProgramOptions::Output::Captured;
-        harness::ProgramProcess check(options);
-        ASSERT_TRUE(check.started());
-        const pid_t group = check.pid();
+        // The stream starts with the check, whose first steps take a few milliseconds (clone_paths
+        // begins with its refused names): the process that sends it, a copy of this test program
+        // that takes longer than that to make, is made first and waits for the check's group.
+        int go[2];
+        ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
         const pid_t hangingUp = harness::forkOnItsOwn();
         if (hangingUp == 0) {
+            close(go[1]);
+            pid_t group = 0;
+            if (read(go[0], &group, sizeof group) != sizeof group) _exit(0);
             for (;;) kill(-group, SIGHUP);
         }
-        const bool ended = harness::endsUnreaped(group, harness::PATIENCE);
+        close(go[0]);
+        harness::ProgramProcess check(options);
+        const pid_t group = check.pid();
+        const bool streaming = check.started() && write(go[1], &group, sizeof group) == sizeof group;
+        close(go[1]);
+        const bool ended = streaming && harness::endsUnreaped(group, harness::PATIENCE);
         if (hangingUp > 0) harness::endAll({hangingUp});
-        const std::optional<int> status = check.waitFor(harness::PATIENCE);
         ASSERT_GT(hangingUp, 0);
+        ASSERT_TRUE(streaming);
+        const std::optional<int> status = check.waitFor(harness::PATIENCE);
         ASSERT_TRUE(ended && status) << "still running";
         EXPECT_EQ(harness::ProgramProcess::describe(*status), "exit code 0") << check.output() << check.errorOutput();
     }

@@ -1,7 +1,7 @@
 # Which characters a clone's path may hold, run as the ctest entry clone_paths runs it:
 #   cmake -DSOURCE_DIR=<the sources> -DNINJA=<ninja> -DC_COMPILER=<cc> -DC_COMPILER_ID=<GNU>
 #         -DC_COMPILER_VERSION=<version> (CXX_COMPILER... the same) -DWORK_DIR=<dir>
-#         -DQUIT_SIGNALS_AS_PARENT=<launcher> [-DONLY=<folder name>] -P ClonePaths.cmake
+#         -DQUIT_SIGNALS_AS_PARENT=<launcher> [-DONLY=<folder name>[;<folder name>...]] -P ClonePaths.cmake
 # - The refused ones stop the configure of the project itself before its checks of the compiler,
 #   naming the character: its build folder is made in a folder of such a name. So does a clone in
 #   such a folder, its build folder outside it (the fixture project below, which refuses as the
@@ -16,10 +16,10 @@
 #   not compile.
 # - A build folder outside such a folder gets a warning naming a character ninja cannot read, and
 #   none for one it reads.
-# ONLY runs the cases of that one folder name (a test runs one under a stream of hang-ups). cmake and
-# ninja start through the launcher, as every program a check runs, in a process group of their own:
-# ninja takes a hang-up of ctest's group for an interrupt whatever it ignores (docs/TESTING.md, "Quit
-# signals").
+# ONLY runs the cases of those folder names alone (a test runs a few under a stream of hang-ups).
+# Every cmake and ninja starts through run(), and so through the launcher, as every program a check
+# runs, in a process group of their own: ninja takes a hang-up of ctest's group for an interrupt
+# whatever it ignores (docs/TESTING.md, "Quit signals").
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set_property(GLOBAL PROPERTY failures "")
@@ -30,17 +30,25 @@ endfunction()
 
 # Whether the cases of the folder <name> run.
 function(wanted name out)
-  if(DEFINED ONLY AND NOT name STREQUAL ONLY)
+  list(FIND ONLY "${name}" at)
+  if(DEFINED ONLY AND at EQUAL -1)
     set(${out} FALSE PARENT_SCOPE)
   else()
     set(${out} TRUE PARENT_SCOPE)
   endif()
 endfunction()
 
-# Runs cmake or ninja with the arguments given, setting <status> and <output> (both streams).
+# Runs cmake or ninja through the launcher, in a process group of its own, setting <status> and
+# <output> (both streams). Each argument after those two reaches the program as it was given: a
+# semicolon or a lone bracket in a path, which a list would split or join, stays in its argument.
 function(run status output)
-  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others --own-group ${ARGN}
-                  OUTPUT_VARIABLE text ERROR_VARIABLE text RESULT_VARIABLE result)
+  set(arguments "")
+  math(EXPR last "${ARGC} - 1")
+  foreach(at RANGE 2 ${last})
+    string(APPEND arguments " \"\${ARGV${at}}\"")
+  endforeach()
+  cmake_language(EVAL CODE "execute_process(COMMAND \"\${QUIT_SIGNALS_AS_PARENT}\" --starts-others --own-group${arguments}
+                  OUTPUT_VARIABLE text ERROR_VARIABLE text RESULT_VARIABLE result)")
   set(${status} "${result}" PARENT_SCOPE)
   set(${output} "${text}" PARENT_SCOPE)
 endfunction()
@@ -59,21 +67,18 @@ function(expect_refused case status output report)
 endfunction()
 
 # The project's own configure, with its build folder in a folder whose name holds the character; then
-# the fixture copied into such a folder, configured from a build folder outside it. Neither goes
-# through run(): its arguments pass through a list, which a semicolon would split.
+# the fixture copied into such a folder, configured from a build folder outside it.
 function(refused name character report)
   wanted("${name}" wanted)
   if(NOT wanted)
     return()
   endif()
-  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others --own-group ${CMAKE_COMMAND} -S ${SOURCE_DIR}
-                          "-B${WORK_DIR}/refused/${name}/build" -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA} ${ARGN}
-                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+  run(status output ${CMAKE_COMMAND} -S "${SOURCE_DIR}" "-B${WORK_DIR}/refused/${name}/build" -G Ninja
+      -DCMAKE_MAKE_PROGRAM=${NINJA} ${ARGN})
   expect_refused("a build folder in \"${name}\" (${character})" "${status}" "${output}" "${report}")
   file(COPY ${CMAKE_CURRENT_LIST_DIR}/clone-paths/ DESTINATION "${WORK_DIR}/refused-clone/${name}")
-  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others --own-group ${CMAKE_COMMAND}
-                          "-S${WORK_DIR}/refused-clone/${name}" -B ${WORK_DIR}/refused-clone-build ${fixture_options} ${ARGN}
-                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+  run(status output ${CMAKE_COMMAND} "-S${WORK_DIR}/refused-clone/${name}" -B "${WORK_DIR}/refused-clone-build"
+      ${fixture_options} ${ARGN})
   expect_refused("a clone in \"${name}\" (${character}), built outside it" "${status}" "${output}" "${report}")
   file(REMOVE_RECURSE ${WORK_DIR}/refused-clone-build)
 endfunction()
@@ -106,10 +111,8 @@ refused("close]bracket" "a closing bracket alone" "holds [0-9]+ opening square b
 wanted("auto:colon" wanted)
 if(wanted)
   set(case "a build folder in \"auto:colon\" (a colon, with the tests left to AUTO)")
-  execute_process(COMMAND ${QUIT_SIGNALS_AS_PARENT} --starts-others --own-group ${CMAKE_COMMAND} -S ${SOURCE_DIR}
-                          "-B${WORK_DIR}/refused/auto:colon/build" -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA}
-                          -DTESSALINES_TESTS=AUTO -DTESSALINES_BENCH=OFF
-                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+  run(status output ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/refused/auto:colon/build" -G Ninja
+      -DCMAKE_MAKE_PROGRAM=${NINJA} -DTESSALINES_TESTS=AUTO -DTESSALINES_BENCH=OFF)
   string(REGEX REPLACE "[ \n]+" " " said "${output}")
   if(status EQUAL 0)
     fail("${case}" "the configure passed" "${output}")
@@ -130,7 +133,7 @@ endfunction()
 # Sets the file's time to now, past every output of the build before (the file system's clock moves
 # in steps of a few milliseconds, and ninja rebuilds only what is strictly older than an input).
 function(touch file)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 0.05)
+  run(status output ${CMAKE_COMMAND} -E sleep 0.05)
   file(TOUCH ${file})
 endfunction()
 
