@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -319,8 +320,17 @@ TEST(QuitSignalsAsParent, OwnGroupPassesTheQuitSignalsOnToTheCommandsGroupAndEnd
         // Sent together, the hang-up would be taken first: the lower number of the two.
         {"a hang-up under nohup, then a SIGTERM", {SIGHUP}, {{SIGHUP, true}, {SIGTERM, false}}, SIGTERM},
     };
+    // This test program plays the launcher's parent, and may have been started ignoring one of the
+    // three (a hang-up under nohup, a Ctrl-C in a background job of a shell without job control):
+    // it ignores no less, so a case whose ending signal it ignores cannot be tried here.
+    const unsigned long long ignoredHere = harness::signalMask(getpid(), "SigIgn");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
+        if (harness::inMask(ignoredHere, test.endsBy)) {
+            std::printf("[   NOTE   ] \"%s\" not tried: this test program was started ignoring signal %d\n", test.what,
+                        test.endsBy);
+            continue;
+        }
         harness::IgnoredSignals ignored(test.parentIgnores);
         harness::ProgramOptions options;
         options.executable = TESSALINES_QUIT_SIGNALS_AS_PARENT;
