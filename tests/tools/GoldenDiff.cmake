@@ -11,7 +11,8 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/../../tools/ClonePath.cmake)
 
-# Removes every folder moved aside; sets <out> to rm's first complaint, empty when all went.
+# Removes every folder moved aside; sets <out> to the first file left and rm's cause, empty when all
+# went.
 function(remove_the_earlier out)
   tessalines_glob_folder(pattern ${FOLDER})
   file(GLOB earlier LIST_DIRECTORIES true ${pattern}.earlier.*)

@@ -411,6 +411,21 @@ class WorkFolder(unittest.TestCase):
         self.assertEqual(first.returncode, 0, out + err)
         self.assertFalse(os.path.exists(self.work), "the runs left their work folder")
 
+    def test_a_folder_not_yet_locked_by_its_live_run_is_left(self):
+        # The moment between a run's making its folder and locking it: the folder's PID names a live
+        # process (this test program), and its lock is free.
+        os.makedirs(self.work)
+        making = tempfile.mkdtemp(prefix="run-%d-" % os.getpid(), dir=self.work)
+        code, said = self.run_entry("passing", os.path.join(self.folder, "named"))
+        self.assertEqual(code, 0, said)
+        self.assertTrue(os.path.isdir(making), "a live run's folder was swept")
+        os.rmdir(making)
+
+    def test_a_folder_another_run_swept_meanwhile_is_no_failure(self):
+        # Two runs sweeping at once: the second may take the lock of a folder the first has just
+        # removed, and finds nothing left to remove.
+        self.assertEqual(work_folder.removal_failures(os.path.join(self.folder, "swept")), [])
+
     def test_what_cannot_be_removed_is_named_with_its_cause_and_fails_the_run(self):
         # A killed run's folder holding a folder its user may not write in (a run as root left
         # files there, say). Root may write anywhere: the later run goes without that override, as in

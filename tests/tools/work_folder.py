@@ -30,7 +30,9 @@ def removal_failures(folder):
 
     def note(_function, path, info):
         error = info[1]
-        failures.append("%s: %s" % (path, getattr(error, "strerror", None) or error))
+        # Gone already: another run swept it at the same moment.
+        if not isinstance(error, FileNotFoundError):
+            failures.append("%s: %s" % (path, getattr(error, "strerror", None) or error))
 
     shutil.rmtree(folder, onerror=note)
     # rmtree goes on past what it cannot remove and fails again on each folder above it: the first
@@ -48,6 +50,17 @@ def process_exists(pid):
     return True
 
 
+def took_lock(handle):
+    """Takes the folder's lock if it is free: whether this run now holds it."""
+    try:
+        fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError as error:
+        if error.errno in (errno.EWOULDBLOCK, errno.EAGAIN):
+            return False
+        raise
+    return True
+
+
 def sweep(work):
     """Removes the folders of runs that ended without removing theirs; returns what could not go."""
     failures = []
@@ -57,23 +70,16 @@ def sweep(work):
         if not match:
             continue
         try:
-            # Not a link's target: O_NOFOLLOW. Another user's is none of this run's business.
+            # Not a link's target: O_NOFOLLOW.
             handle = os.open(path, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW)
         except OSError:
             continue  # not a folder, or swept by another run meanwhile
-        if os.fstat(handle).st_uid != os.geteuid():
-            os.close(handle)
-            continue
         try:
-            # Held: its run is alive. Free, with its PID alive: a run that has made it and is about
-            # to lock it (or, rarely, a dead run whose PID was taken since, which a later run sweeps).
-            fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        except OSError as error:
-            if error.errno not in (errno.EWOULDBLOCK, errno.EAGAIN):
-                raise
-            os.close(handle)
-            continue
-        try:
+            # Another user's is none of this run's business. Locked: its run is alive. Free, with its
+            # PID alive: a run that has made it and is about to lock it (or, rarely, a dead run whose
+            # PID was taken since, which a later run sweeps).
+            if os.fstat(handle).st_uid != os.geteuid() or not took_lock(handle):
+                continue
             if not process_exists(int(match.group(1))):
                 failures += removal_failures(path)
         finally:
