@@ -9,7 +9,8 @@ fi
 
 # A build folder an earlier run left to another user (root, before the scripts ran the build as the
 # caller) would stop the build with "permission denied" halfway. Under sudo it is handed back to the
-# caller; without sudo, the script stops at once and says how to mend it.
+# caller; without sudo, the script stops at once and says how to mend it. A build folder configured
+# at another path is started over.
 claim_build_folder() {
   local folder=$1
   [[ -e "$folder" ]] || return 0
