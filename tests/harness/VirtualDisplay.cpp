@@ -36,6 +36,8 @@ namespace harness {
 
 bool VirtualDisplay::available() { return findProgram("Xvfb").has_value(); }
 
+std::string VirtualDisplay::claimName(int number) { return "tessalines-harness-display-" + std::to_string(number); }
+
 namespace {
 
 // A socket bound to an abstract name; -1 when another socket has the name, or when the name is too
@@ -44,9 +46,6 @@ int boundTo(const std::string& name) {
     if (name.size() + 1 > sizeof(sockaddr_un::sun_path)) return -1;
     return boundSocket(abstractAddress(name), false);
 }
-
-// The harness's own name for a number, which a VirtualDisplay binds to claim it.
-std::string claimName(int number) { return "tessalines-harness-display-" + std::to_string(number); }
 
 // The abstract name of an X display's socket, which a server must bind to take the number: the
 // client library tries it first. Its socket file has the same path.
@@ -147,7 +146,7 @@ private:
         switch (why) {
             case Held::Claimed:
                 return "claimed by the displays of test programs running now (the abstract socket name @" +
-                       claimName(number) + " is bound; the claim goes with its program), first :" + n;
+                       VirtualDisplay::claimName(number) + " is bound; the claim goes with its program), first :" + n;
             case Held::ByAServer:
                 return "held by running X servers (the abstract socket name @" + socketName(number) +
                        " is bound, or the socket file accepts connections), first :" + n;

@@ -26,6 +26,9 @@ public:
     static constexpr int FIRST_NUMBER = 200;
     static constexpr int LAST_NUMBER = 699;
 
+    // The abstract socket name that every VirtualDisplay binds to claim a number, in any program.
+    static std::string claimName(int number);
+
     // For the tests of how a socket file left on a number is judged: called with the number just
     // before the file there is judged (and removed, when a server of this user left it), the moment
     // that another server starting on the number must not meet. Empty but in those tests.

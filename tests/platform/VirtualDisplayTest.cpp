@@ -33,9 +33,6 @@ namespace {
 
 std::string socketFile(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
 
-// The abstract name through which a VirtualDisplay claims a number.
-std::string claimName(int number) { return "tessalines-harness-display-" + std::to_string(number); }
-
 // What an X server killed outright leaves: its socket file, which nothing listens on.
 bool leftBehind(int number) {
     const int fd = harness::boundSocket(harness::fileAddress(socketFile(number)), false);
@@ -213,7 +210,8 @@ bool heldByServersClaimsAndLocks() {
                 if (harness::boundSocket(harness::fileAddress(socketFile(n)), true) < 0) return false;
                 break;
             case 2:
-                if (harness::boundSocket(harness::abstractAddress(claimName(n)), false) < 0) return false;
+                if (harness::boundSocket(harness::abstractAddress(VirtualDisplay::claimName(n)), false) < 0)
+                    return false;
                 break;
             default:
                 if (!lockFile(n)) return false;
@@ -323,7 +321,7 @@ TEST(VirtualDisplay, JudgesASocketFileOnlyWhileTheNumberIsItsOwn) {
         std::vector<int> claimable;  // by another display, meanwhile
         auto othersTryTheNumber = [&](int number) {
             judged.push_back(number);
-            const int claim = harness::boundSocket(harness::abstractAddress(claimName(number)), false);
+            const int claim = harness::boundSocket(harness::abstractAddress(VirtualDisplay::claimName(number)), false);
             if (claim >= 0) {
                 claimable.push_back(number);
                 close(claim);
